@@ -1,0 +1,88 @@
+#include "platform/LoopDispatcher.h"
+
+namespace lk {
+
+LoopDispatcher::LoopDispatcher() : ui_thread_(std::this_thread::get_id()) {}
+
+LoopDispatcher::~LoopDispatcher() { shutdown(); }
+
+bool LoopDispatcher::invoke(std::function<void()> fn) {
+  if (onUiThread()) {
+    fn();
+    return true;
+  }
+  bool done = false;
+  std::unique_lock lock(mutex_);
+  if (shut_down_) return false;
+  queue_.push_back(Job{std::move(fn), &done});
+  queued_.notify_all();
+  finished_.wait(lock, [&] { return done || shut_down_; });
+  return done;
+}
+
+void LoopDispatcher::post(std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  if (shut_down_) return;
+  queue_.push_back(Job{std::move(fn), nullptr});
+  queued_.notify_all();
+}
+
+size_t LoopDispatcher::processPending() {
+  std::deque<Job> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    jobs.swap(queue_);
+  }
+  for (auto& job : jobs) {
+    job.fn();
+    if (job.done) {
+      std::lock_guard lock(mutex_);
+      *job.done = true;
+    }
+  }
+  if (!jobs.empty()) finished_.notify_all();
+  return jobs.size();
+}
+
+bool LoopDispatcher::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    processPending();
+    if (done()) return true;
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) {
+      if (queued_.wait_until(lock, deadline) == std::cv_status::timeout && queue_.empty()) {
+        lock.unlock();
+        return done();
+      }
+    }
+  }
+}
+
+void LoopDispatcher::run() {
+  for (;;) {
+    processPending();
+    std::unique_lock lock(mutex_);
+    queued_.wait(lock, [&] { return quit_ || shut_down_ || !queue_.empty(); });
+    if (quit_ || shut_down_) {
+      quit_ = false;
+      return;
+    }
+  }
+}
+
+void LoopDispatcher::quit() {
+  std::lock_guard lock(mutex_);
+  quit_ = true;
+  queued_.notify_all();
+}
+
+void LoopDispatcher::shutdown() {
+  std::lock_guard lock(mutex_);
+  shut_down_ = true;
+  queue_.clear();
+  queued_.notify_all();
+  finished_.notify_all();
+}
+
+}  // namespace lk

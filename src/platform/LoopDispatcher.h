@@ -1,0 +1,57 @@
+#pragma once
+// UiDispatcher for programs without a GUI (lkctl, tests): the thread that creates it is
+// the UI thread, and its main loop runs the queue.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "platform/UiDispatcher.h"
+
+namespace lk {
+
+class LoopDispatcher final : public UiDispatcher {
+ public:
+  LoopDispatcher();
+  ~LoopDispatcher() override;
+  LoopDispatcher(const LoopDispatcher&) = delete;
+  LoopDispatcher& operator=(const LoopDispatcher&) = delete;
+
+  bool invoke(std::function<void()> fn) override;
+  void post(std::function<void()> fn) override;
+
+  // Runs what is queued now; returns how many functions ran. UI thread only.
+  size_t processPending();
+
+  // Runs queued work until done() is true or the timeout passes; returns done().
+  // UI thread only.
+  bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+  // Runs queued work until quit() is called (from any thread).
+  void run();
+  void quit();
+
+  // From now on invoke() returns false without running and post() drops its work;
+  // waiting invokers are released. Called before joining workers at shutdown.
+  void shutdown();
+
+  bool onUiThread() const { return std::this_thread::get_id() == ui_thread_; }
+
+ private:
+  struct Job {
+    std::function<void()> fn;
+    bool* done = nullptr;  // set for invoke(): the waiting caller's flag
+  };
+
+  std::thread::id ui_thread_;
+  std::mutex mutex_;
+  std::condition_variable queued_;    // the UI thread waits for work here
+  std::condition_variable finished_;  // invokers wait for their job here
+  std::deque<Job> queue_;
+  bool quit_ = false;
+  bool shut_down_ = false;
+};
+
+}  // namespace lk
