@@ -1,5 +1,7 @@
 #include "platform/LoopDispatcher.h"
 
+#include <algorithm>
+
 namespace lk {
 
 LoopDispatcher::LoopDispatcher() : ui_thread_(std::this_thread::get_id()) {}
@@ -45,17 +47,17 @@ size_t LoopDispatcher::processPending() {
 }
 
 bool LoopDispatcher::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  // done() may turn true without anything being queued (a worker's own flag), so the
+  // wait is sliced to look at it again soon.
+  constexpr auto kSlice = std::chrono::milliseconds(5);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     processPending();
     if (done()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
     std::unique_lock lock(mutex_);
-    if (queue_.empty()) {
-      if (queued_.wait_until(lock, deadline) == std::cv_status::timeout && queue_.empty()) {
-        lock.unlock();
-        return done();
-      }
-    }
+    if (queue_.empty()) queued_.wait_until(lock, std::min(deadline, now + kSlice));
   }
 }
 
