@@ -1,5 +1,3 @@
-#include "shell/SecretCipher.h"
-
 #include <gtest/gtest.h>
 #include <nettle/blowfish.h>
 #include <nettle/sha1.h>
@@ -7,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shell/SecretCipher.h"
 
 namespace lk {
 namespace {
@@ -64,19 +64,18 @@ TEST_P(BlowfishVectors, MatchPublishedCipherBlocks) {
 // Eric Young's ECB set and the set_key set (key lengths 8..24 bytes).
 INSTANTIATE_TEST_SUITE_P(
     Published, BlowfishVectors,
-    testing::Values(
-        BlockVector{"0000000000000000", "0000000000000000", "4EF997456198DD78"},
-        BlockVector{"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
-        BlockVector{"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
-        BlockVector{"0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
-        BlockVector{"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
-        BlockVector{"F0E1D2C3B4A59687", "FEDCBA9876543210", "E87A244E2CC85E82"},
-        BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F", "FEDCBA9876543210",
-                    "93142887EE3BE15C"},
-        BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F00112233", "FEDCBA9876543210",
-                    "10851C0E3858DA9F"},
-        BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210",
-                    "05044B62FA52D080"}));
+    testing::Values(BlockVector{"0000000000000000", "0000000000000000", "4EF997456198DD78"},
+                    BlockVector{"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
+                    BlockVector{"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
+                    BlockVector{"0123456789ABCDEF", "1111111111111111", "61F9C3802281B096"},
+                    BlockVector{"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
+                    BlockVector{"F0E1D2C3B4A59687", "FEDCBA9876543210", "E87A244E2CC85E82"},
+                    BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F", "FEDCBA9876543210",
+                                "93142887EE3BE15C"},
+                    BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F00112233", "FEDCBA9876543210",
+                                "10851C0E3858DA9F"},
+                    BlockVector{"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677",
+                                "FEDCBA9876543210", "05044B62FA52D080"}));
 
 TEST(Sha1, MatchesPublishedDigest) {
   sha1_ctx sha;
@@ -128,9 +127,12 @@ TEST(ReferenceChain, FullBlocksMatchPublishedCbcVector) {
 }
 
 TEST(EncryptSecret, MatchesReferenceImplementation) {
-  const std::vector<std::string> texts = {"",          "a",
-                                          "secret",    "exactly8",
-                                          "nine byte", "sixteen bytes!!!",
+  const std::vector<std::string> texts = {"",
+                                          "a",
+                                          "secret",
+                                          "exactly8",
+                                          "nine byte",
+                                          "sixteen bytes!!!",
                                           std::string("\xE4\xF6\xFC\0x", 5)};
   for (const std::string& text : texts) {
     for (const std::string key : {"LinkKeeper1", "", "another key"}) {
@@ -170,8 +172,8 @@ TEST_P(SecretLengths, StoredSizeIsCheckBlockPlusText) {
 
 INSTANTIATE_TEST_SUITE_P(EdgeLengths, SecretLengths,
                          testing::Values(LengthCase{0, 32}, LengthCase{1, 33}, LengthCase{7, 39},
-                                         LengthCase{8, 40}, LengthCase{9, 41},
-                                         LengthCase{16, 48}, LengthCase{100, 132}));
+                                         LengthCase{8, 40}, LengthCase{9, 41}, LengthCase{16, 48},
+                                         LengthCase{100, 132}));
 
 TEST(EncryptSecret, IsDeterministicAndSharesTheCheckBlockPerKey) {
   EXPECT_EQ(EncryptSecret("password", "key"), EncryptSecret("password", "key"));
