@@ -3,9 +3,12 @@
 // REGEDIT4-style text file (mode 0600). Key paths are relative to HKEY_CURRENT_USER,
 // parts separated by backslashes, compared without regard to case. Every change is
 // written atomically under a file lock after re-reading the file, so two instances
-// never lose each other's values.
+// never lose each other's values. An unreadable or malformed file is moved aside as
+// "<file>.bad" with a warning on stderr, and the tree starts empty.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +25,12 @@ struct RegValue {
   std::string data;  // the value's bytes exactly as stored (a string's zero byte included)
 };
 
+class RegTree;
+
 enum class RegQueryResult {
   Ok,
-  NotFound,      // key or value missing
-  MoreData,      // the buffer is too small; *size holds the size needed
+  NotFound,  // key or value missing
+  MoreData,  // the buffer is too small; *size holds the size needed
 };
 
 class Registry {
@@ -62,7 +67,15 @@ class Registry {
   std::vector<std::string> SubKeys(const std::string& key) const;
 
  private:
+  struct State;
+
+  // Runs change on the freshly read tree under the file lock and writes the result;
+  // nothing is written when change answers false.
+  bool Modify(const std::function<bool(RegTree&)>& change);
+
   std::filesystem::path file_;
+  // The parsed file, shared by copies of this object (they name the same file).
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace lk

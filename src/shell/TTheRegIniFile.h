@@ -57,6 +57,8 @@ class TTheRegIniFile {
   bool OpenKey(Mode mode);
   void CloseKey();
   bool CheckAreaAndSection();
+  std::string ReadText(const std::string& name, const std::string& def);
+  void WriteData(const std::string& name, RegType type, const std::string& data);
 
   Registry& registry_;
   int32_t error_code_ = 0;
