@@ -29,11 +29,16 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 bool ReadFileBounded(const std::string& path, size_t max_bytes, std::string& out) {
   std::ifstream in(ansi::ToPath(path), std::ios::binary);
   if (!in) return false;
-  std::string content(max_bytes + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(max_bytes + 1));
-  const auto got = static_cast<size_t>(in.gcount());
-  if (got > max_bytes || in.bad()) return false;
-  content.resize(got);
+  // Read in pieces: the cap is a limit, not a size to allocate for every small file.
+  std::string content;
+  char piece[64 * 1024];
+  while (in) {
+    in.read(piece, sizeof piece);
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got > max_bytes - content.size()) return false;
+    content.append(piece, got);
+  }
+  if (in.bad()) return false;
   out = std::move(content);
   return true;
 }
