@@ -8,5 +8,7 @@ namespace lkctl {
 void RegisterRoutersCommands(CLI::App& app);
 // Registers "config show|set".
 void RegisterConfigCommands(CLI::App& app);
+// Registers "simulate": a router for people and demos to point the program at.
+void RegisterSimulateCommand(CLI::App& app);
 
 }  // namespace lkctl

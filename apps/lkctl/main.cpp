@@ -4,12 +4,15 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "platform/CurlGlobal.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"lkctl - command-line companion of LinkKeeper, the router link watcher"};
   app.require_subcommand(0, 1);
   lkctl::RegisterRoutersCommands(app);
   lkctl::RegisterConfigCommands(app);
+  lkctl::RegisterSimulateCommand(app);
+  lk::CurlGlobalInit();  // before any thread starts
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
