@@ -120,10 +120,11 @@ TMarkerMatch FindMarker(std::string_view marker, std::string_view text) {
     count = ParseCount(c);
   }
 
-  if (PosText(m, t) == 0) return {};
+  size_t p = PosText(m, t);
+  if (p == 0) return {};
 
   for (int64_t i = 0; i < count; ++i) {
-    const size_t p = PosText(m, t);
+    if (i > 0) p = PosText(m, t);  // the first round reuses the check above
     if (p == 0) {
       // Not in t, so in no suffix of t either: each remaining round only drops
       // length - 1 characters. Done in one step, so a huge count cannot hang.
@@ -169,10 +170,17 @@ std::string EscapeForTrace(std::string_view text) {
     if (spaces % 2 == 1) out += ' ';
     spaces = 0;
     switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   if (spaces % 2 == 1) out += ' ';
@@ -183,11 +191,13 @@ TEvaluation EvaluatePage(TPollStage stage, std::string_view pageText, const TRou
                          std::string_view activeText) {
   TEvaluation out;
   // Markers are written without white space; the page loses all of it.
-  std::string page;
-  page.reserve(pageText.size());
+  std::string page(pageText.size(), '\0');
+  size_t kept = 0;
   for (char c : pageText) {
-    if (c != ' ' && c != '\t') page += c;
+    page[kept] = c;
+    kept += (c != ' ' && c != '\t') ? 1 : 0;
   }
+  page.resize(kept);
 
   switch (stage) {
     case psStatus1:

@@ -68,8 +68,16 @@ int HexDigit(char c) {
 bool KeepsUnencoded(unsigned char c) {
   if (c < 33 || c > 126) return false;
   switch (c) {
-    case '&': case '+': case '/': case ':': case ';':
-    case '<': case '=': case '>': case '?': case '\\':
+    case '&':
+    case '+':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '\\':
       return false;
     default:
       return true;

@@ -1,6 +1,7 @@
 #include "engine/TextUtils.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Ansi.h"
@@ -36,8 +37,7 @@ const FoldTables& Tables() {
 inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 // Index of the first byte at or after from that folds like c, or npos.
-size_t FindFoldedByte(std::string_view text, size_t from, unsigned char c,
-                      const FoldTables& t) {
+size_t FindFoldedByte(std::string_view text, size_t from, unsigned char c, const FoldTables& t) {
   if (from >= text.size()) return std::string_view::npos;
   const char* base = text.data();
   const size_t len = text.size() - from;
@@ -83,16 +83,30 @@ size_t FindFolded(std::string_view pattern, std::string_view text) {
     return std::string_view::npos;
   }
 
-  // Horspool over folded bytes.
-  std::array<size_t, 256> skip;
-  skip.fill(m);
-  for (size_t i = 0; i + 1 < m; ++i) skip[fp[i]] = m - 1 - i;
+  // Horspool on hashed pairs of folded bytes (the scheme of glibc's memmem): single
+  // bytes skip poorly on HTML, whose characters all occur in a typical marker.
+  const size_t m1 = m - 1;
+  auto hash = [](unsigned char a, unsigned char b) {
+    return (static_cast<size_t>(b) - (static_cast<size_t>(a) << 3)) & 255;
+  };
+  std::array<uint32_t, 256> shift{};  // hash -> last end index of such a pair, 0 = none
+  for (size_t i = 1; i < m1; ++i) shift[hash(fp[i - 1], fp[i])] = static_cast<uint32_t>(i);
+  const size_t lastHash = hash(fp[m1 - 1], fp[m1]);
+  const size_t shiftAfterMiss = m1 - shift[lastHash];
+  shift[lastHash] = static_cast<uint32_t>(m1);
   const char* s = text.data();
   size_t pos = 0;
   while (pos + m <= n) {
-    const unsigned char last = t.fold[Byte(s[pos + m - 1])];
-    if (last == fp[m - 1] && FoldedEqual(fp, s + pos, m - 1, t)) return pos;
-    pos += skip[last];
+    const size_t end = pos + m1;
+    const size_t k = shift[hash(t.fold[Byte(s[end - 1])], t.fold[Byte(s[end])])];
+    if (k == 0) {
+      pos += m1;  // no window that holds this pair can match
+    } else if (k < m1) {
+      pos += m1 - k;
+    } else {
+      if (FoldedEqual(fp, s + pos, m, t)) return pos;
+      pos += shiftAfterMiss;
+    }
   }
   return std::string_view::npos;
 }

@@ -49,13 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "1.2.3.4",
                     Lines{"GetStatus1", "GetStatus1 IP Start found", "GetStatus1 IP: 1.2.3.4",
                           "Status1 Message 01.2.3.4", kSep}},
-        Status1Case{"IpByTerminatorWhenEndMarkerAbsent", "", "IP:", "</span>",
-                    "IP:5.6.7.8;x", true, "5.6.7.8",
+        Status1Case{"IpByTerminatorWhenEndMarkerAbsent", "", "IP:", "</span>", "IP:5.6.7.8;x", true,
+                    "5.6.7.8",
                     Lines{"GetStatus1", "GetStatus1 IP Start found", "GetStatus1 IP: 5.6.7.8",
                           "Status1 Message 05.6.7.8", kSep}},
         Status1Case{"NoEndAtAllGivesEmptyIp", "", "IP:", "", "IP:1.2.3.4", true, "",
-                    Lines{"GetStatus1", "GetStatus1 IP Start found", "GetStatus1 IP: ",
-                          "Status1 Message 0", kSep}},
+                    Lines{"GetStatus1", "GetStatus1 IP Start found",
+                          "GetStatus1 IP: ", "Status1 Message 0", kSep}},
         Status1Case{"IpWithNbspEntities", "", "IP:", "", "IP:&nbsp;1.2.3.4&nbsp;</td>", true,
                     "1.2.3.4",
                     Lines{"GetStatus1", "GetStatus1 IP Start found", "GetStatus1 IP: 1.2.3.4",
@@ -119,10 +119,10 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"CountSelectsSecond", Keys({{"Line2", "{2}Up="}}), Keys({{"Line2", "1200"}})},
         ListCase{"StartPosAnchor", Keys({{"Line2", "{startpos=Line2}Up="}}),
                  Keys({{"Line2", "1200"}})},
-        ListCase{"KeyListOrderKept",
-                 Keys({{"Z", "{2}Up="}, {"A", "Firmware:</td><td>"}, {"M", "nowhere"},
-                       {"B", "Up="}}),
-                 Keys({{"Z", "1200"}, {"A", "1.2.3"}, {"B", "800"}})}),
+        ListCase{
+            "KeyListOrderKept",
+            Keys({{"Z", "{2}Up="}, {"A", "Firmware:</td><td>"}, {"M", "nowhere"}, {"B", "Up="}}),
+            Keys({{"Z", "1200"}, {"A", "1.2.3"}, {"B", "800"}})}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ListRuleTrace, EveryStepIsTraced) {
@@ -160,11 +160,20 @@ TEST_P(Stages, EachStageUsesItsOwnKeyList) {
     EXPECT_EQ(r.Trace.back(), kSep);
   }
   switch (GetParam().stage) {
-    case psStatus2: EXPECT_EQ(r.List.Value("Two"), "800"); break;
-    case psStatus3: EXPECT_EQ(r.List.Value("Three"), "1200"); break;
-    case psStatus4: EXPECT_EQ(r.List.Value("Four"), "1.2.3"); break;
-    case psStatus1: EXPECT_FALSE(r.Online); break;
-    default: break;
+    case psStatus2:
+      EXPECT_EQ(r.List.Value("Two"), "800");
+      break;
+    case psStatus3:
+      EXPECT_EQ(r.List.Value("Three"), "1200");
+      break;
+    case psStatus4:
+      EXPECT_EQ(r.List.Value("Four"), "1.2.3");
+      break;
+    case psStatus1:
+      EXPECT_FALSE(r.Online);
+      break;
+    default:
+      break;
   }
 }
 
@@ -177,9 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Stages,
                                            StageCase{psError, erError, ""},
                                            StageCase{static_cast<TPollStage>(16), erNone, ""}));
 
-TEST(EvaluatePage, SeparatorIsSeventyMinusSigns) {
-  EXPECT_EQ(kSep, std::string(70, '-'));
-}
+TEST(EvaluatePage, SeparatorIsSeventyMinusSigns) { EXPECT_EQ(kSep, std::string(70, '-')); }
 
 }  // namespace
 }  // namespace lk

@@ -37,12 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the last occurrence each round drops length - 1 characters.
         MarkerCase{"CountBeyondOccurrences", "{3}ab", "ab1ab2xyz", true, "xyz"},
         MarkerCase{"CountMarkerAbsent", "{2}zz", "abc", false, ""},
-        MarkerCase{"StartPosSkipsEarlierValue", "{startpos=WAN}IP=", "IP=1;WAN:IP=2;", true,
-                   "2;"},
-        MarkerCase{"StartPosAnchorMissingSearchesAll", "{startpos=DSL}IP=", "IP=1;WAN:IP=2;",
-                   true, "1;WAN:IP=2;"},
-        MarkerCase{"StartPosAnchorCaseIgnored", "{startpos=wan}IP=", "IP=1;WAN:IP=2;", true,
-                   "2;"},
+        MarkerCase{"StartPosSkipsEarlierValue", "{startpos=WAN}IP=", "IP=1;WAN:IP=2;", true, "2;"},
+        MarkerCase{"StartPosAnchorMissingSearchesAll", "{startpos=DSL}IP=", "IP=1;WAN:IP=2;", true,
+                   "1;WAN:IP=2;"},
+        MarkerCase{"StartPosAnchorCaseIgnored", "{startpos=wan}IP=", "IP=1;WAN:IP=2;", true, "2;"},
         MarkerCase{"StartPosAndCount", "{startpos=B}{2}v=", "v=0;B;v=1;v=2;", true, "2;"},
         MarkerCase{"MarkerBeforeAnchorOnly", "{startpos=B}v=", "v=0;B;", false, ""},
         MarkerCase{"BraceWithoutCloseStaysInMarker", "{abc", "x{ABCy", true, "y"},
@@ -81,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminatorCase{"a')b;c<", 2},    // all three: earliest
                       TerminatorCase{"1;2<", 4},       // no "')": "<" wins though later
                       TerminatorCase{"x')y;", 5},      // no "<": ";" wins though later
-                      TerminatorCase{"x')", 2}, TerminatorCase{"x;", 2},
-                      TerminatorCase{"none", 0}, TerminatorCase{"", 0}));
+                      TerminatorCase{"x')", 2}, TerminatorCase{"x;", 2}, TerminatorCase{"none", 0},
+                      TerminatorCase{"", 0}));
 
 struct CleanCase {
   std::string text;
@@ -96,8 +94,7 @@ TEST_P(CleanValueTable, Cleans) { EXPECT_EQ(CleanValue(GetParam().text), GetPara
 INSTANTIATE_TEST_SUITE_P(Cases, CleanValueTable,
                          ::testing::Values(CleanCase{"&nbsp;1.2.3.4&nbsp;", "1.2.3.4"},
                                            CleanCase{"&NBSP;x&nbspy", "x y"},
-                                           CleanCase{"a#32;b", "a b"},
-                                           CleanCase{" \t x \x01", "x"},
+                                           CleanCase{"a#32;b", "a b"}, CleanCase{" \t x \x01", "x"},
                                            CleanCase{"&nbsp;&nbsp;", ""}));
 
 struct EscapeCase {
@@ -114,10 +111,10 @@ TEST_P(EscapeForTraceTable, Escapes) {
 INSTANTIATE_TEST_SUITE_P(Cases, EscapeForTraceTable,
                          ::testing::Values(EscapeCase{"a\tb", "a\\tb"},
                                            EscapeCase{"l1\r\nl2\n", "l1\\r\\nl2\\n"},
-                                           EscapeCase{"a    b", "ab"},    // even run vanishes
-                                           EscapeCase{"a   b", "a b"},   // odd run: one space
-                                           EscapeCase{"a b  c", "a bc"},
-                                           EscapeCase{"  ", ""}, EscapeCase{" x ", " x "},
+                                           EscapeCase{"a    b", "ab"},  // even run vanishes
+                                           EscapeCase{"a   b", "a b"},  // odd run: one space
+                                           EscapeCase{"a b  c", "a bc"}, EscapeCase{"  ", ""},
+                                           EscapeCase{" x ", " x "},
                                            EscapeCase{"a \t b", "a \\t b"}));
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include "engine/RequestText.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/IProviderLoginPrompt.h"
+#include "engine/RequestText.h"
 
 namespace lk {
 namespace {
@@ -23,9 +22,7 @@ struct MacroCase {
 
 class MD5Macros : public ::testing::TestWithParam<MacroCase> {};
 
-TEST_P(MD5Macros, Expand) {
-  EXPECT_EQ(ExpandMD5Macros(GetParam().text), GetParam().expected);
-}
+TEST_P(MD5Macros, Expand) { EXPECT_EQ(ExpandMD5Macros(GetParam().text), GetParam().expected); }
 
 // Digests from the RFC 1321 test suite.
 INSTANTIATE_TEST_SUITE_P(
@@ -161,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitPostRequestTable,
     ::testing::Values(PostCase{"<POST>/cgi-bin/login?user=a&pw=b", "cgi-bin/login", "user=a&pw=b"},
                       PostCase{"<POST>login.cgi?x", "login.cgi", "x"},
-                      PostCase{"<POST>//two?y=1", "/two", "y=1"},       // one slash only
-                      PostCase{"<POST>a=b&c=d", "", "a=b&c=d"},          // no "?"
+                      PostCase{"<POST>//two?y=1", "/two", "y=1"},  // one slash only
+                      PostCase{"<POST>a=b&c=d", "", "a=b&c=d"},    // no "?"
                       PostCase{"<POST>p?a=1?b", "p", "a=1?b"}));
 
 struct CodingCase {
@@ -193,11 +190,11 @@ TEST_P(URLDecodeTable, Decodes) { EXPECT_EQ(URLDecodeValue(GetParam().encoded), 
 INSTANTIATE_TEST_SUITE_P(
     Cases, URLDecodeTable,
     ::testing::Values(DecodeCase{"a+b%2Bc", "a b+c"}, DecodeCase{"%40%e4%E4", "@\xE4\xE4"},
-                      DecodeCase{"a%00b", "ab"},      // a zero byte is dropped
-                      DecodeCase{"%zz1", "1"},        // malformed: "%" and two characters go
-                      DecodeCase{"%4", "\x04"},       // one digit at the end still counts
+                      DecodeCase{"a%00b", "ab"},  // a zero byte is dropped
+                      DecodeCase{"%zz1", "1"},    // malformed: "%" and two characters go
+                      DecodeCase{"%4", "\x04"},   // one digit at the end still counts
                       DecodeCase{"x%", "x"}, DecodeCase{"%%41", "1"},
-                      DecodeCase{"%+1x", "x"},        // "+" became a space: not a digit
+                      DecodeCase{"%+1x", "x"},  // "+" became a space: not a digit
                       DecodeCase{"100%", "100"}));
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include "engine/TIdPostFormDataStream.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/RequestText.h"
+#include "engine/TIdPostFormDataStream.h"
 
 namespace lk {
 namespace {
@@ -34,17 +33,16 @@ TEST_P(FormBodyTable, RequestTextBecomesBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormBodyTable,
-    ::testing::Values(
-        FormCase{"<POST>/login.cgi?user=admin&pw=secret", "user=admin&pw=secret"},
-        FormCase{"<POST>x?v=a +b", "v=a++b"},         // space and "+" both become "+"
-        FormCase{"<POST>x?v=a%2Fb", "v=a%2Fb"},       // decoded to "/", encoded again
-        FormCase{"<POST>x?v=a%00b", "v=ab"},          // "%00" vanishes
-        FormCase{"<POST>x?mail=me%40home", "mail=me@home"},
-        FormCase{"<POST>x?a=1&b=&c=3", "a=1&c=3"},    // empty value not sent
-        FormCase{"<POST>x?a=1&A=2&c", "A=2&=c"},      // same name replaced in place
-        FormCase{"<POST>just text", "=just+text"},    // no "?": one nameless field
-        FormCase{"<POST>x?n%41me=v", "n%41me=v"},     // names are sent as given
-        FormCase{"<POST>x?", ""}));
+    ::testing::Values(FormCase{"<POST>/login.cgi?user=admin&pw=secret", "user=admin&pw=secret"},
+                      FormCase{"<POST>x?v=a +b", "v=a++b"},    // space and "+" both become "+"
+                      FormCase{"<POST>x?v=a%2Fb", "v=a%2Fb"},  // decoded to "/", encoded again
+                      FormCase{"<POST>x?v=a%00b", "v=ab"},     // "%00" vanishes
+                      FormCase{"<POST>x?mail=me%40home", "mail=me@home"},
+                      FormCase{"<POST>x?a=1&b=&c=3", "a=1&c=3"},  // empty value not sent
+                      FormCase{"<POST>x?a=1&A=2&c", "A=2&=c"},    // same name replaced in place
+                      FormCase{"<POST>just text", "=just+text"},  // no "?": one nameless field
+                      FormCase{"<POST>x?n%41me=v", "n%41me=v"},   // names are sent as given
+                      FormCase{"<POST>x?", ""}));
 
 TEST(TIdPostFormDataStream, WithoutClientEveryReadFails) {
   TIdPostFormDataStream body;

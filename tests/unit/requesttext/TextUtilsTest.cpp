@@ -1,9 +1,8 @@
-#include "engine/TextUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "engine/TextUtils.h"
 #include "platform/Ansi.h"
 
 namespace lk {
@@ -27,11 +26,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PosCase{"ABC", "xxabcxx", 3}, PosCase{"abc", "ABC", 1},
                       PosCase{"b", "abcb", 2}, PosCase{"", "abc", 0}, PosCase{"", "", 0},
                       PosCase{"x", "", 0}, PosCase{"abcd", "abc", 0},
-                      PosCase{"\xC4", "stra\xE4", 5},          // A umlaut vs a umlaut
+                      PosCase{"\xC4", "stra\xE4", 5},               // A umlaut vs a umlaut
                       PosCase{"\xE4\xF6\xFC", "x\xC4\xD6\xDC", 2},  // umlauts both ways
-                      PosCase{"\xFF", "\x9F", 1},              // Y diaeresis pair
-                      PosCase{"\xD7", "\xF7", 0},              // times/divide are no letters
-                      PosCase{"[", "{", 0}, PosCase{"@", "`", 0},  // 0x20 apart, no letters
+                      PosCase{"\xFF", "\x9F", 1},                   // Y diaeresis pair
+                      PosCase{"\xD7", "\xF7", 0},                   // times/divide are no letters
+                      PosCase{"[", "{", 0}, PosCase{"@", "`", 0},   // 0x20 apart, no letters
                       PosCase{"')", "a')b", 2}));
 
 TEST(PosText, LongTextsAgreeWithAPlainFoldedSearch) {
@@ -48,8 +47,7 @@ TEST(PosText, LongTextsAgreeWithAPlainFoldedSearch) {
     const std::string pattern =
         round % 2 ? text.substr(rng() % 250, 4 + rng() % 8) : random(4 + rng() % 3);
     const size_t expected = ansi::LowerCase(text).find(ansi::LowerCase(pattern));
-    EXPECT_EQ(PosText(pattern, text), expected == std::string::npos ? 0 : expected + 1)
-        << pattern;
+    EXPECT_EQ(PosText(pattern, text), expected == std::string::npos ? 0 : expected + 1) << pattern;
   }
 }
 
@@ -98,11 +96,12 @@ TEST_P(SplitStringTable, Splits) {
   EXPECT_EQ(SplitString(c.text, c.separator), c.pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitStringTable,
-    ::testing::Values(SplitCase{"a&&b&", "&", {"a", "", "b"}}, SplitCase{"", "&", {}},
-                      SplitCase{"abc", "&", {"abc"}}, SplitCase{"&", "&", {""}},
-                      SplitCase{"&a", "&", {"", "a"}}, SplitCase{"a--b--", "--", {"a", "b"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitStringTable,
+                         ::testing::Values(SplitCase{"a&&b&", "&", {"a", "", "b"}},
+                                           SplitCase{"", "&", {}}, SplitCase{"abc", "&", {"abc"}},
+                                           SplitCase{"&", "&", {""}},
+                                           SplitCase{"&a", "&", {"", "a"}},
+                                           SplitCase{"a--b--", "--", {"a", "b"}}));
 
 TEST(TrimText, DropsControlsAndSpacesOnly) {
   EXPECT_EQ(TrimText("\x01 a b\t\r\n"), "a b");
