@@ -8,18 +8,26 @@ LoopDispatcher::LoopDispatcher() : ui_thread_(std::this_thread::get_id()) {}
 
 LoopDispatcher::~LoopDispatcher() { shutdown(); }
 
-bool LoopDispatcher::invoke(std::function<void()> fn) {
+bool LoopDispatcher::invoke(std::function<void()> fn, std::stop_token stop) {
   if (onUiThread()) {
     fn();
     return true;
   }
-  bool done = false;
+  auto waiter = std::make_shared<Waiter>();
+  // Made before the lock is taken: it runs at once when stop was already requested.
+  std::stop_callback wake(stop, [this] {
+    std::lock_guard guard(mutex_);
+    finished_.notify_all();
+  });
   std::unique_lock lock(mutex_);
-  if (shut_down_) return false;
-  queue_.push_back(Job{std::move(fn), &done});
+  if (shut_down_ || stop.stop_requested()) return false;
+  queue_.push_back(Job{std::move(fn), waiter});
   queued_.notify_all();
-  finished_.wait(lock, [&] { return done || shut_down_; });
-  return done;
+  finished_.wait(lock, [&] {
+    return waiter->done || ((shut_down_ || stop.stop_requested()) && !waiter->running);
+  });
+  if (!waiter->done) waiter->cancelled = true;  // the UI thread will skip it
+  return waiter->done;
 }
 
 void LoopDispatcher::post(std::function<void()> fn) {
@@ -35,15 +43,23 @@ size_t LoopDispatcher::processPending() {
     std::lock_guard lock(mutex_);
     jobs.swap(queue_);
   }
+  size_t ran = 0;
   for (auto& job : jobs) {
-    job.fn();
-    if (job.done) {
+    if (job.waiter) {
       std::lock_guard lock(mutex_);
-      *job.done = true;
+      if (job.waiter->cancelled) continue;
+      job.waiter->running = true;
+    }
+    job.fn();
+    ++ran;
+    if (job.waiter) {
+      std::lock_guard lock(mutex_);
+      job.waiter->running = false;
+      job.waiter->done = true;
+      finished_.notify_all();
     }
   }
-  if (!jobs.empty()) finished_.notify_all();
-  return jobs.size();
+  return ran;
 }
 
 bool LoopDispatcher::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

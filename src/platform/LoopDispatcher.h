@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +20,7 @@ class LoopDispatcher final : public UiDispatcher {
   LoopDispatcher(const LoopDispatcher&) = delete;
   LoopDispatcher& operator=(const LoopDispatcher&) = delete;
 
-  bool invoke(std::function<void()> fn) override;
+  bool invoke(std::function<void()> fn, std::stop_token stop = {}) override;
   void post(std::function<void()> fn) override;
 
   // Runs what is queued now; returns how many functions ran. UI thread only.
@@ -40,9 +41,15 @@ class LoopDispatcher final : public UiDispatcher {
   bool onUiThread() const { return std::this_thread::get_id() == ui_thread_; }
 
  private:
+  // The waiting side of an invoke(); guarded by mutex_.
+  struct Waiter {
+    bool running = false;
+    bool done = false;
+    bool cancelled = false;
+  };
   struct Job {
     std::function<void()> fn;
-    bool* done = nullptr;  // set for invoke(): the waiting caller's flag
+    std::shared_ptr<Waiter> waiter;  // null for post()
   };
 
   std::thread::id ui_thread_;

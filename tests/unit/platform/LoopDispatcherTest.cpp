@@ -57,6 +57,24 @@ TEST(LoopDispatcher, ShutdownReleasesAWaitingInvoker) {
   EXPECT_EQ(dispatcher.processPending(), 0u);
 }
 
+TEST(LoopDispatcher, AStopReleasesTheInvokerAndTheJobNeverRuns) {
+  LoopDispatcher dispatcher;
+  std::atomic<bool> queued{false};
+  std::atomic<int> result{-1};
+  bool ran = false;
+  std::jthread worker([&](std::stop_token stop) {
+    queued = true;
+    result = dispatcher.invoke([&] { ran = true; }, stop) ? 1 : 0;
+  });
+  while (!queued) std::this_thread::yield();
+  // The UI thread is busy joining, as a destructor would be.
+  worker.request_stop();
+  worker.join();
+  EXPECT_EQ(result.load(), 0);
+  dispatcher.processPending();
+  EXPECT_FALSE(ran);
+}
+
 TEST(LoopDispatcher, RunReturnsAfterQuit) {
   LoopDispatcher dispatcher;
   int calls = 0;
