@@ -45,6 +45,9 @@ struct ParseCase {
   bool ok;
   const char* shown;  // ShowConfigValue afterwards (the default when refused)
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.section << "." << c.name << "=\"" << c.text << "\"";
+}
 
 class ParseConfigValues : public testing::TestWithParam<ParseCase> {};
 

@@ -13,6 +13,7 @@ struct DayCase {
   double number;
   const char* text;
 };
+void PrintTo(const DayCase& c, std::ostream* os) { *os << c.text; }
 
 class DayNumbers : public testing::TestWithParam<DayCase> {};
 

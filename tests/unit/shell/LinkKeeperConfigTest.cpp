@@ -217,6 +217,9 @@ struct StoredCase {
   const char* stored;
   void (*check)(const TLinkKeeperCfg&);
 };
+void PrintTo(const StoredCase& c, std::ostream* os) {
+  *os << c.section << "." << c.name << "=\"" << c.stored << "\"";
+}
 
 class StoredValues : public ConfigStore, public testing::WithParamInterface<StoredCase> {};
 

@@ -45,6 +45,7 @@ struct BlockVector {
   const char* plain;
   const char* cipher;
 };
+void PrintTo(const BlockVector& v, std::ostream* os) { *os << v.key << "/" << v.plain; }
 
 class BlowfishVectors : public testing::TestWithParam<BlockVector> {};
 
@@ -155,6 +156,7 @@ struct LengthCase {
   size_t plain;
   size_t stored;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.plain << " bytes"; }
 
 class SecretLengths : public testing::TestWithParam<LengthCase> {};
 

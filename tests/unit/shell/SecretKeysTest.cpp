@@ -81,6 +81,7 @@ struct OpenModeCase {
   const char* name;
   fs::perms extra;
 };
+void PrintTo(const OpenModeCase& c, std::ostream* os) { *os << c.name; }
 
 class SecretKeysOpenFile : public SecretKeysFile,
                            public testing::WithParamInterface<OpenModeCase> {};
