@@ -279,11 +279,13 @@ class Parser {
     if (!UnescapeDefinitionValue(raw_name, name, why)) return Fail("key name: " + why);
     const std::string shown = "key \"" + EscapeDefinitionValue(name, true) + "\"";
     if (!UnescapeDefinitionValue(raw_value, value, why)) return Fail(shown + ": " + why);
-    if (auto fault = StoredTextFault(shown + " (its name)", name, false)) return Fail(*fault);
+    if (auto fault = StoredTextFault("the name of " + shown, name, false)) return Fail(*fault);
     if (value.empty()) {
       return Fail(shown + " has an empty marker; the program ignores keys without a marker");
     }
-    if (auto fault = StoredTextFault(shown, value, keys_->strips_line_breaks)) return Fail(*fault);
+    if (auto fault = StoredTextFault("the marker of " + shown, value, keys_->strips_line_breaks)) {
+      return Fail(*fault);
+    }
     const std::string folded = ansi::UpperCase(name);
     const auto it = key_lines_.find(folded);
     if (it != key_lines_.end()) {
