@@ -2,7 +2,13 @@
 
 #include <initializer_list>
 
+#include <algorithm>
+
+#include "engine/PageEvaluation.h"
+#include "engine/RequestText.h"
 #include "engine/RoutersDatReader.h"
+#include "engine/TRequestThread.h"
+#include "engine/TextUtils.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
@@ -47,12 +53,21 @@ std::string FormatMessageText(const std::string& format,
 
 }  // namespace
 
-TLinkKeeper::TLinkKeeper(const std::filesystem::path& app_dir) : app_dir_(app_dir) {
+// Digests are collected for masking; a long run must not grow the list without end.
+constexpr size_t kMaxRememberedSecrets = 256;
+
+TLinkKeeper::TLinkKeeper(const std::filesystem::path& app_dir, UiDispatcher* ui)
+    : app_dir_(app_dir), ui_(ui) {
   app_dir_ /= "";  // a trailing separator, as AppDir promises
   LoadRouters();
 }
 
-TLinkKeeper::~TLinkKeeper() { ClearRouters(); }
+TLinkKeeper::~TLinkKeeper() {
+  // The worker reads the router list, so it goes first; its destructor asks it to
+  // end, cuts its request short, wakes it if paused and joins it.
+  thread_.reset();
+  ClearRouters();
+}
 
 void TLinkKeeper::ClearRouters() { routers_.Clear(); }
 
@@ -81,28 +96,153 @@ void TLinkKeeper::SetRouterIndex(int index) {
 void TLinkKeeper::SetActive(bool on) {
   if (on == active_) return;
   active_ = on;
-  // Polling needs a selected model; without one the switch stays off.
-  if (router_index_ == -1) active_ = false;
+  if (!thread_ && ui_) {
+    thread_ = std::make_unique<TRequestThread>(*this, *ui_);
+    thread_->SetTimeouts(command_options_.ConnectTimeout, command_options_.StallLimit);
+  }
+  // Polling needs a selected model (and a UI thread to report to).
+  if (router_index_ == -1 || !thread_) active_ = false;
+  if (!thread_) return;
+  if (active_) {
+    thread_->Resume();
+  } else {
+    thread_->AbortRequest();
+    thread_->Pause();
+  }
+}
+
+void TLinkKeeper::SetRequestTimeouts(std::chrono::milliseconds connect,
+                                     std::chrono::seconds stall) {
+  command_options_.ConnectTimeout = connect;
+  command_options_.StallLimit = stall;
+  if (thread_) thread_->SetTimeouts(connect, stall);
 }
 
 void TLinkKeeper::SetInterval(int milliseconds) {
   if (milliseconds != interval_) interval_ = milliseconds;
 }
 
+std::string TLinkKeeper::UserName() const {
+  std::lock_guard lock(settings_mutex_);
+  return user_name_;
+}
+
+std::string TLinkKeeper::Password() const {
+  std::lock_guard lock(settings_mutex_);
+  return password_;
+}
+
+std::string TLinkKeeper::RouterIP() const {
+  std::lock_guard lock(settings_mutex_);
+  return router_ip_;
+}
+
 void TLinkKeeper::SetUserName(const std::string& name) {
+  std::lock_guard lock(settings_mutex_);
   if (name != user_name_) user_name_ = name;
 }
 
 void TLinkKeeper::SetPassword(const std::string& password) {
+  std::lock_guard lock(settings_mutex_);
   if (password != password_) password_ = password;
 }
 
 void TLinkKeeper::SetRouterIP(const std::string& address) {
+  std::lock_guard lock(settings_mutex_);
   if (address != router_ip_) router_ip_ = address;
 }
 
+TEngineSettings TLinkKeeper::Settings() const {
+  std::lock_guard lock(settings_mutex_);
+  return TEngineSettings{router_index_, user_name_, password_, router_ip_};
+}
+
+void TLinkKeeper::RememberSecret(const std::string& secret) {
+  if (secret.empty()) return;
+  std::lock_guard lock(settings_mutex_);
+  if (std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end()) return;
+  if (secrets_.size() >= kMaxRememberedSecrets) secrets_.erase(secrets_.begin());
+  secrets_.push_back(secret);
+}
+
+std::string TLinkKeeper::MaskSecrets(std::string text) const {
+  std::vector<std::string> secrets;
+  {
+    std::lock_guard lock(settings_mutex_);
+    secrets = secrets_;
+    secrets.push_back(password_);
+  }
+  secrets.push_back(ProviderPassword);
+  // Longest first, so a secret inside another is not left half visible.
+  std::sort(secrets.begin(), secrets.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3)) {
+      text.replace(at, secret.size(), "***");
+    }
+  }
+  return text;
+}
+
 void TLinkKeeper::Trace(const std::string& text) {
-  if (TraceEnabled && OnTrace) OnTrace(this, text);
+  if (TraceEnabled && OnTrace) OnTrace(this, MaskSecrets(text));
+}
+
+std::string TLinkKeeper::SubstituteCredentials(const std::string& text) {
+  const TEngineSettings settings = Settings();
+  std::vector<std::string> digests;
+  std::string out = lk::SubstituteCredentials(text, settings.UserName, settings.Password, &digests);
+  for (const auto& digest : digests) RememberSecret(digest);
+  return out;
+}
+
+std::string TLinkKeeper::SubstituteProvider(const std::string& text) {
+  return lk::SubstituteProvider(text, ProviderUserName, ProviderPassword, ProviderPrompt,
+                                OnSaveProviderLogin);
+}
+
+bool TLinkKeeper::RunCommand(TRouterCommand command) {
+  const TEngineSettings settings = Settings();
+  if (settings.RouterIndex < 0 || settings.RouterIndex >= routers_.Count()) return false;
+  TRequestContext ctx;
+  ctx.Entry = routers_.Entry(settings.RouterIndex);
+  ctx.RouterIP = settings.RouterIP;
+  ctx.UserName = settings.UserName;
+  ctx.Password = settings.Password;
+  ctx.Trace = [this](const std::string& text) { Trace(text); };
+  ctx.Provider = [this](const std::string& text) { return SubstituteProvider(text); };
+  ctx.RememberSecret = [this](const std::string& secret) { RememberSecret(secret); };
+  return RunRouterCommand(command, ctx, command_options_);
+}
+
+void TLinkKeeper::EvaluatePage(void* thread, TPollStage stage, const std::string& page_text) {
+  const int index = router_index_;
+  TRouterEntry snapshot;
+  if (index >= 0 && index < routers_.Count()) snapshot = routers_.Entry(index);
+  const TEvaluation result = lk::EvaluatePage(stage, page_text, snapshot, Messages().rsActive);
+  // Every line but the separator comes before the report.
+  for (size_t i = 0; i + 1 < result.Trace.size(); ++i) Trace(result.Trace[i]);
+  switch (result.Report) {
+    case erStatus1:
+      if (OnStatus1) OnStatus1(thread, result.Online, result.IP, false);
+      break;
+    case erStatus2:
+      if (OnStatus2) OnStatus2(this, result.List);
+      break;
+    case erStatus3:
+      if (OnStatus3) OnStatus3(this, result.List);
+      break;
+    case erStatus4:
+      if (OnStatus4) OnStatus4(this, result.List);
+      break;
+    case erError:
+      if (OnError) OnError(thread, 0, 0);
+      break;
+    case erNone:
+      break;
+  }
+  if (!result.Trace.empty()) Trace(result.Trace.back());
 }
 
 bool TLinkKeeper::Offers(std::string TRouterEntry::*request) const {

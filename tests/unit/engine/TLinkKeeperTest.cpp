@@ -4,6 +4,7 @@
 
 #include "RawRecord.h"
 #include "i18n/MessageCatalogue.h"
+#include "platform/LoopDispatcher.h"
 #include "support/RecordingPresenter.h"
 #include "support/TempDir.h"
 
@@ -120,14 +121,15 @@ TEST_F(TLinkKeeperTest, SetActiveNeedsASelectedModel) {
       {0, true, true}, {0, false, false}, {-1, true, false}, {-1, false, false}, {5, true, true},
   };
   WriteDat(DatFile(259, {Model("A")}));
+  LoopDispatcher ui;
   for (const Case& c : cases) {
-    TLinkKeeper engine(dir_.path());
+    TLinkKeeper engine(dir_.path(), &ui);
     engine.SetRouterIndex(c.index);
     engine.SetActive(c.on);
     EXPECT_EQ(engine.Active(), c.active) << c.index << " " << c.on;
   }
   // Changing the selection leaves the polling state alone.
-  TLinkKeeper engine(dir_.path());
+  TLinkKeeper engine(dir_.path(), &ui);
   engine.SetActive(true);
   engine.SetRouterIndex(-1);
   EXPECT_TRUE(engine.Active());
