@@ -8,6 +8,10 @@ namespace lkctl {
 void RegisterRoutersCommands(CLI::App& app);
 // Registers "config show|set".
 void RegisterConfigCommands(CLI::App& app);
+// Registers "poll": runs the polling engine for a few cycles.
+void RegisterPollCommand(CLI::App& app);
+// Registers "router connect|disconnect|signoff|userdef1..3".
+void RegisterRouterCommand(CLI::App& app);
 // Registers "simulate": a router for people and demos to point the program at.
 void RegisterSimulateCommand(CLI::App& app);
 

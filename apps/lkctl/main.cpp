@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
   lkctl::RegisterRoutersCommands(app);
   lkctl::RegisterConfigCommands(app);
+  lkctl::RegisterPollCommand(app);
+  lkctl::RegisterRouterCommand(app);
   lkctl::RegisterSimulateCommand(app);
   lk::CurlGlobalInit();  // before any thread starts
   try {
