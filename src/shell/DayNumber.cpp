@@ -54,7 +54,7 @@ std::string DayNumberToText(double day_number) {
   }
   const year_month_day date{sys_days{std::chrono::days{days - kEpochOffset}}};
   const int secs = static_cast<int>(seconds);
-  char text[64];
+  char text[96];  // room for the widest the format could print
   std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), secs / 3600,
                 secs / 60 % 60, secs % 60);
