@@ -230,6 +230,11 @@ FakeRouter::FakeRouter() : server_(std::make_unique<httplib::Server>()) {
   // Header and body go out in separate writes; without this, Nagle's algorithm and
   // delayed ACKs add 40 ms to many answers.
   server_->set_tcp_nodelay(true);
+  // The default adds SO_REUSEPORT, which would let another server share the port.
+  server_->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
 
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
