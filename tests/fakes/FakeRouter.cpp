@@ -241,10 +241,13 @@ FakeRouter::FakeRouter() : server_(std::make_unique<httplib::Server>()) {
     close(placeholder_fd_);
     throw std::runtime_error("FakeRouter: cannot bind to 127.0.0.1");
   }
-  listener_ = std::thread([this] { server_->listen_after_bind(); });
+  listener_ = std::thread([this] {
+    server_->listen_after_bind();
+    listen_ended_ = true;
+  });
   // stop() is ignored until the accept loop runs; the socket already listens, so this
   // only guards the destructor.
-  while (!server_->is_running()) std::this_thread::yield();
+  while (!server_->is_running() && !listen_ended_) std::this_thread::yield();
 }
 
 FakeRouter::~FakeRouter() {
@@ -362,9 +365,10 @@ void FakeRouter::ReleaseHeld() {
   changed_.notify_all();
 }
 
-void FakeRouter::WaitWhileHeld(unsigned long long generation) {
+bool FakeRouter::WaitWhileHeld(unsigned long long generation) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return stopping_ || release_generation_ != generation; });
+  return release_generation_ != generation;
 }
 
 FakeRouter::Decision FakeRouter::Decide(const FakeRequest& request) {
@@ -435,7 +439,9 @@ void FakeRouter::Handle(const httplib::Request& req, httplib::Response& res) {
   }
   changed_.notify_all();
 
-  if (d.Response.Hold) WaitWhileHeld(generation);
+  // A request still held when the fake ends gets no answer: an answer would race with
+  // the shutdown of the open connections.
+  if (d.Response.Hold && !WaitWhileHeld(generation)) d.Response = FakeResponse::CloseConnection();
 
   if (d.Response.Do != FakeResponse::Action::Answer) {
     if (!DropConnection(req, d.Response)) {

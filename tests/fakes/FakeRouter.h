@@ -14,6 +14,7 @@
 //      request carries no valid session cookie;
 //   5. the standing page of the path (SetPage);
 //   6. the default answer (404).
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -65,8 +66,9 @@ struct FakeResponse {
   std::string Body;  // any bytes, zero bytes included
   std::string ContentType = "text/html";
   FakeHeaders Headers;  // extra headers; a name may repeat (Set-Cookie)
-  // Wait for ReleaseHeld() (or the fake's end) before acting. The request is recorded
-  // before the wait, so a test can wait for it and then cut the client's request.
+  // Wait for ReleaseHeld() before acting; when the fake ends first, the connection is
+  // closed without an answer. The request is recorded before the wait, so a test can
+  // wait for it and then cut the client's request.
   bool Hold = false;
 
   static FakeResponse Page(std::string body, int status = 200);
@@ -137,7 +139,8 @@ class FakeRouter {
   std::vector<FakeRequest> Requests() const;
   std::vector<FakeRequest> RequestsTo(std::string_view path) const;
   std::size_t RequestCount() const;
-  // Waits until at least count requests were recorded; false on time-out.
+  // Waits until at least count requests were recorded (since the last ClearRequests);
+  // false on time-out. Requests that cpp-httplib rejects as malformed are not recorded.
   bool WaitForRequests(std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   void ClearRequests();
@@ -153,8 +156,8 @@ class FakeRouter {
 
   void Handle(const httplib::Request& req, httplib::Response& res);
   Decision Decide(const FakeRequest& request);
-  // Waits until a release after generation, or the fake's end.
-  void WaitWhileHeld(unsigned long long generation);
+  // Waits until a release after generation (true), or the fake's end (false).
+  bool WaitWhileHeld(unsigned long long generation);
   // Carries out Reset, Close and RawThenClose on the connection of req. False when
   // its socket could not be found.
   bool DropConnection(const httplib::Request& req, const FakeResponse& response);
@@ -162,6 +165,7 @@ class FakeRouter {
 
   std::unique_ptr<httplib::Server> server_;
   std::thread listener_;
+  std::atomic<bool> listen_ended_ = false;
   int port_ = 0;
   int placeholder_fd_ = -1;  // /dev/null, put in place of a connection we close
 

@@ -262,15 +262,11 @@ TEST(FakeRouter, EndingTheFakeReleasesHeldRequestsAndOpenConnections) {
     });
     ASSERT_TRUE(router.WaitForRequests(2));
   }
-  // The held request went on when the fake ended (the destructor returned, so the
-  // kept-alive connection did not hold it either). Whether the answer still got out is
-  // a race with the shutdown; the request ends either way.
+  // The destructor returned although a client kept its connection open, and the held
+  // request ended without an answer.
   const Fetched f = answer.get();
-  if (f.result.ok) {
-    EXPECT_EQ(f.body, "late");
-  } else {
-    EXPECT_EQ(f.result.code, -1) << f.result.error;
-  }
+  EXPECT_FALSE(f.result.ok);
+  EXPECT_EQ(f.result.code, -1) << f.result.error;
 }
 
 }  // namespace
