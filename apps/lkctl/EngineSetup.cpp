@@ -5,6 +5,8 @@
 
 #include <iostream>
 
+#include "i18n/MessageCatalogue.h"
+#include "i18n/TMyLocalization.h"
 #include "platform/Ansi.h"
 #include "platform/Registry.h"
 #include "shell/LinkKeeperConfig.h"
@@ -32,6 +34,15 @@ std::string ReadLine(bool echo) {
 }
 
 }  // namespace
+
+void LoadLanguage(const std::string& language) {
+  // The evaluation shows ticked boxes with the catalogue's text, so lkctl needs it too.
+  static lk::TMyLocalization localization;
+  localization.SetLanguageFile(lk::ansi::FromPath(lk::paths::AppDir() / "LinkKeeper.lng"));
+  const bool known = localization.IndexOfLanguage(language) >= 0;
+  localization.SetCurrentLanguage(known ? language : localization.AvailLanguages().front().Name);
+  lk::LoadMessages();
+}
 
 void AddEngineOptions(CLI::App& command, EngineOverrides& overrides, bool with_interval) {
   command.add_option("--router", overrides.router, "Router model name (default: the configured one)");
@@ -66,6 +77,7 @@ std::unique_ptr<EngineRun> MakeEngine(const EngineOverrides& overrides, const ch
   lk::TTheRegIniFile store(registry);
   const lk::SecretKeys keys = lk::SecretKeys::Load();
   lk::TLinkKeeperCfg cfg = lk::LoadConfig(store, keys);
+  LoadLanguage(cfg.Language);
 
   run->engine = std::make_unique<lk::TLinkKeeper>(lk::paths::AppDir(), &run->ui);
   lk::TLinkKeeper& engine = *run->engine;

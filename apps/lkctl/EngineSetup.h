@@ -40,6 +40,10 @@ struct EngineRun {
 };
 std::unique_ptr<EngineRun> MakeEngine(const EngineOverrides& overrides, const char* command);
 
+// Makes the configured language (else the first of the index) current and loads the
+// message catalogue from it.
+void LoadLanguage(const std::string& language);
+
 // One trace text as a single line (traces may hold CR LF), in UTF-8.
 std::string TraceLine(const std::string& text);
 
