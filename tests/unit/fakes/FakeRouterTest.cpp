@@ -98,6 +98,8 @@ struct BasicAuthCase {
   int code;
 };
 
+void PrintTo(const BasicAuthCase& c, std::ostream* os) { *os << c.name; }
+
 class FakeRouterBasicAuth : public ::testing::TestWithParam<BasicAuthCase> {};
 
 TEST_P(FakeRouterBasicAuth, AnswersByTheAuthorizationHeader) {

@@ -67,6 +67,8 @@ struct StatusCase {
   const char* ip;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
 class SimulatorStatusPage : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(SimulatorStatusPage, EvaluatesToItsState) {
@@ -121,6 +123,8 @@ struct OptionsCase {
   bool wlan;
   std::vector<lk::TKeyList::Pair> expected;
 };
+
+void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 
 class SimulatorOptionsPage : public ::testing::TestWithParam<OptionsCase> {};
 
