@@ -1,13 +1,8 @@
 // The router simulator against the Demo Router definition it serves: its pages are
 // evaluated with the engine's evaluation, and its requests are built from the
 // definition's request texts with the engine's helpers, as the program sends them.
-//
-// The simulator lives in lkctl's folder; this program sees it once it links the
-// simulator library (which brings its include folder). Until then the suite reports
-// itself skipped instead of breaking the build.
 #include <gtest/gtest.h>
 
-#if __has_include("RouterSimulator.h")
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -357,11 +352,3 @@ TEST_F(SimulatorSession, RestartWithoutConfirmationIsRefused) {
 
 }  // namespace
 }  // namespace lkctl
-
-#else
-
-TEST(RouterSimulator, NeedsTheSimulatorLibrary) {
-  GTEST_SKIP() << "apps/lkctl/RouterSimulator.cpp is not linked into this test program";
-}
-
-#endif
