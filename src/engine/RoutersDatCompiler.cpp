@@ -12,6 +12,7 @@
 #include "engine/RoutersDatReader.h"
 #include "engine/RoutersDatWriter.h"
 #include "platform/Ansi.h"
+#include "platform/TextLines.h"
 #include "types/TRouterEntry.h"
 
 namespace lk {
@@ -20,34 +21,6 @@ namespace {
 
 std::string At(const std::string& label, int line) {
   return line > 0 ? label + ":" + std::to_string(line) : label;
-}
-
-bool ReadSmallFile(const fs::path& file, std::string& out, std::string& error) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) {
-    error = "is a folder";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string content;
-  char buffer[64 * 1024];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    content.append(buffer, static_cast<size_t>(in.gcount()));
-    if (content.size() > kMaxDefinitionFileBytes) {
-      error = "larger than " + std::to_string(kMaxDefinitionFileBytes) + " bytes";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    error = "read error";
-    return false;
-  }
-  out = std::move(content);
-  return true;
 }
 
 }  // namespace
@@ -142,7 +115,7 @@ TRoutersDatBuild CompileRouterDefinitionFiles(const std::vector<fs::path>& files
   for (const fs::path& file : files) {
     TDefinitionSource source{ansi::FromPath(file), {}};
     std::string error;
-    if (!ReadSmallFile(file, source.Text, error)) {
+    if (!ReadFileBounded(file, kMaxDefinitionFileBytes, source.Text, &error)) {
       read_errors.push_back(source.Label + ": cannot read: " + error);
       continue;
     }

@@ -1,8 +1,8 @@
 #include "engine/RoutersDatReader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "platform/TextLines.h"
 
 namespace lk {
 namespace {
@@ -151,35 +151,7 @@ TRoutersDatContents ReadRoutersDat(std::string_view bytes) {
 }
 
 bool ReadRoutersDatFile(const std::filesystem::path& file, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    error = "is a folder";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    error = "cannot determine the file size";
-    return false;
-  }
-  if (static_cast<uint64_t>(size) > kMaxRoutersDatBytes) {
-    error = "file is larger than " + std::to_string(kMaxRoutersDatBytes) + " bytes";
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  std::string content(static_cast<size_t>(size), '\0');
-  in.read(content.data(), size);
-  if (in.gcount() != size) {
-    error = "read error";
-    return false;
-  }
-  bytes = std::move(content);
-  return true;
+  return ReadFileBounded(file, kMaxRoutersDatBytes, bytes, &error);
 }
 
 }  // namespace lk

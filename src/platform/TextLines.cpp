@@ -1,5 +1,7 @@
 #include "platform/TextLines.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/Ansi.h"
@@ -26,21 +28,34 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   return lines;
 }
 
-bool ReadFileBounded(const std::string& path, size_t max_bytes, std::string& out) {
-  std::ifstream in(ansi::ToPath(path), std::ios::binary);
-  if (!in) return false;
+bool ReadFileBounded(const std::filesystem::path& file, size_t max_bytes, std::string& out,
+                     std::string* error) {
+  auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return fail("is a folder");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail(std::strerror(errno));
   // Read in pieces: the cap is a limit, not a size to allocate for every small file.
   std::string content;
   char piece[64 * 1024];
   while (in) {
     in.read(piece, sizeof piece);
     const auto got = static_cast<size_t>(in.gcount());
-    if (got > max_bytes - content.size()) return false;
+    if (got > max_bytes - content.size()) {
+      return fail("larger than " + std::to_string(max_bytes) + " bytes");
+    }
     content.append(piece, got);
   }
-  if (in.bad()) return false;
+  if (in.bad()) return fail("read error");
   out = std::move(content);
   return true;
+}
+
+bool ReadFileBounded(const std::string& path, size_t max_bytes, std::string& out) {
+  return ReadFileBounded(ansi::ToPath(path), max_bytes, out);
 }
 
 }  // namespace lk
