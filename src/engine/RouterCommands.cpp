@@ -9,9 +9,9 @@ namespace {
 
 struct CommandTraits {
   std::string TRouterEntry::*Field;
-  const char* Label;          // trace label
-  const char* ResultPrefix;   // + code
-  const char* ErrorPrefix;    // + message
+  const char* Label;         // trace label
+  const char* ResultPrefix;  // + code
+  const char* ErrorPrefix;   // + message
   bool FullUrlAllowed;
   bool UserDefined;
 };
@@ -19,25 +19,37 @@ struct CommandTraits {
 CommandTraits Traits(TRouterCommand command) {
   switch (command) {
     case TRouterCommand::GoOnline:
-      return {&TRouterEntry::GoOnlineRequest, "GoOnline", "GoOnline ResultCode:",
-              "GoOnline ResultCode:Exception: ", true, false};
+      return {&TRouterEntry::GoOnlineRequest,    "GoOnline", "GoOnline ResultCode:",
+              "GoOnline ResultCode:Exception: ", true,       false};
     case TRouterCommand::GoOffline:
-      return {&TRouterEntry::GoOfflineRequest, "GoOffline", "GoOffline ResultCode:",
-              "GoOffline ResultCode: Exception: ", false, false};
+      return {&TRouterEntry::GoOfflineRequest,     "GoOffline", "GoOffline ResultCode:",
+              "GoOffline ResultCode: Exception: ", false,       false};
     case TRouterCommand::SignOff:
-      return {&TRouterEntry::SignOffRequest, "SignOff", "SignOff ResultCode:",
-              "SignOff ResultCode: Exception: ", false, false};
+      return {&TRouterEntry::SignOffRequest,     "SignOff", "SignOff ResultCode:",
+              "SignOff ResultCode: Exception: ", false,     false};
     case TRouterCommand::UserDef1:
-      return {&TRouterEntry::UserDef1Request, "UserDefFunction 1 ", "UserDefFunction 1 ResultCode: ",
-              "UserDefFunction 1 Exception: ", true, true};
+      return {&TRouterEntry::UserDef1Request,
+              "UserDefFunction 1 ",
+              "UserDefFunction 1 ResultCode: ",
+              "UserDefFunction 1 Exception: ",
+              true,
+              true};
     case TRouterCommand::UserDef2:
-      return {&TRouterEntry::UserDef2Request, "UserDefFunction 2 ", "UserDefFunction 2 ResultCode: ",
-              "UserDefFunction 2 Exception: ", true, true};
+      return {&TRouterEntry::UserDef2Request,
+              "UserDefFunction 2 ",
+              "UserDefFunction 2 ResultCode: ",
+              "UserDefFunction 2 Exception: ",
+              true,
+              true};
     case TRouterCommand::UserDef3:
       break;
   }
-  return {&TRouterEntry::UserDef3Request, "UserDefFunction 3 ", "UserDefFunction 3 ResultCode: ",
-          "UserDefFunction 3 Exception: ", true, true};
+  return {&TRouterEntry::UserDef3Request,
+          "UserDefFunction 3 ",
+          "UserDefFunction 3 ResultCode: ",
+          "UserDefFunction 3 Exception: ",
+          true,
+          true};
 }
 
 // Sends the command's request text R (the steps after the login).
@@ -59,8 +71,7 @@ HttpResult SendRequest(TRouterCommand command, const CommandTraits& traits, Http
   if (request.find("<POST>") != std::string::npos) {
     const TPostRequest post = SplitPostRequest(ctx.Prov(request));
     TIdPostFormDataStream body;
-    FillFormData(post.Data, body,
-                 [&http](const std::string& type) { http.SetContentType(type); });
+    FillFormData(post.Data, body, [&http](const std::string& type) { http.SetContentType(type); });
     if (go_online) {
       http.SetReferer(ctx.Cred(ctx.Base() + "/" + post.Path));
     } else if (traits.UserDefined) {
@@ -94,6 +105,15 @@ bool RunRouterCommand(TRouterCommand command, const TRequestContext& ctx,
   if (traits.UserDefined && request.empty()) return false;
 
   HttpClient http(CookieStore::Create());
+  struct Announce {
+    const TCommandOptions& options;
+    explicit Announce(const TCommandOptions& o, HttpClient* client) : options(o) {
+      if (options.OnClient) options.OnClient(client);
+    }
+    ~Announce() {
+      if (options.OnClient) options.OnClient(nullptr);
+    }
+  } announce(options, &http);
   http.SetConnectTimeout(options.ConnectTimeout);
   http.SetStallLimit(options.StallLimit);
   http.SetUserAgent(kUserAgent);

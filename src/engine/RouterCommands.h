@@ -3,6 +3,7 @@
 // user-defined actions. Each runs one request (after the model's form login) on a
 // client and cookie store of its own, and blocks its caller until it is done.
 #include <chrono>
+#include <functional>
 
 #include "engine/TRequestContext.h"
 #include "platform/HttpClient.h"
@@ -22,6 +23,9 @@ struct TCommandOptions {
   // Time limits of the command's client (tests shorten them).
   std::chrono::milliseconds ConnectTimeout = HttpClient::kDefaultConnectTimeout;
   std::chrono::seconds StallLimit = HttpClient::kDefaultStallLimit;
+  // Told the command's client once it exists and null before it goes, so an owner on
+  // another thread can cut its request short (the polling worker's sign-off).
+  std::function<void(HttpClient*)> OnClient;
 };
 
 // True when the final response code is 200 (SignOff also when there is nothing to send).

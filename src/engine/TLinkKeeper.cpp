@@ -1,8 +1,7 @@
 #include "engine/TLinkKeeper.h"
 
-#include <initializer_list>
-
 #include <algorithm>
+#include <initializer_list>
 
 #include "engine/PageEvaluation.h"
 #include "engine/RequestText.h"
@@ -19,8 +18,7 @@ namespace {
 // The catalogue's formats come from a message file, so they are never handed to
 // printf: "%s" (or "%N:s") takes an argument, "%%" is a percent sign, anything else
 // stays as written.
-std::string FormatMessageText(const std::string& format,
-                              std::initializer_list<std::string> args) {
+std::string FormatMessageText(const std::string& format, std::initializer_list<std::string> args) {
   const std::vector<std::string> list(args);
   std::string out;
   size_t next = 0;
@@ -217,10 +215,12 @@ bool TLinkKeeper::RunCommand(TRouterCommand command) {
 }
 
 void TLinkKeeper::EvaluatePage(void* thread, TPollStage stage, const std::string& page_text) {
+  // Entries never change after loading, so the selected one is read in place.
+  static const TRouterEntry kNoModel;
   const int index = router_index_;
-  TRouterEntry snapshot;
-  if (index >= 0 && index < routers_.Count()) snapshot = routers_.Entry(index);
-  const TEvaluation result = lk::EvaluatePage(stage, page_text, snapshot, Messages().rsActive);
+  const TRouterEntry& entry =
+      index >= 0 && index < routers_.Count() ? routers_.Entry(index) : kNoModel;
+  const TEvaluation result = lk::EvaluatePage(stage, page_text, entry, Messages().rsActive);
   // Every line but the separator comes before the report.
   for (size_t i = 0; i + 1 < result.Trace.size(); ++i) Trace(result.Trace[i]);
   switch (result.Report) {

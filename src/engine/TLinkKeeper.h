@@ -115,8 +115,9 @@ class TLinkKeeper {
   bool CanUserDef2() const;
   bool CanUserDef3() const;
 
-  // Set directly by the main window.
-  bool TraceEnabled = false;
+  // Set directly by the main window. Atomic: the polling worker reads it to skip the
+  // hand-over of trace lines nobody would see.
+  std::atomic<bool> TraceEnabled{false};
   std::string ProviderUserName;
   std::string ProviderPassword;
   // Asks for the provider login when a request needs it (null: counts as cancelled).

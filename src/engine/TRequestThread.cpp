@@ -1,16 +1,55 @@
 #include "engine/TRequestThread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "engine/FormLogin.h"
 #include "engine/PageEvaluation.h"
 #include "engine/RequestText.h"
 #include "engine/RouterCommands.h"
 #include "engine/TLinkKeeper.h"
-#include "engine/TextUtils.h"
 
 namespace lk {
 namespace {
 
 constexpr auto kStep = std::chrono::milliseconds(250);
+
+// Drops every CR and LF from text[0, size); returns the new size.
+size_t RemoveLineBreaksInPlace(char* text, size_t size) {
+  const char* const end = text + size;
+  const char* next_cr = static_cast<const char*>(std::memchr(text, '\r', size));
+  const char* next_lf = static_cast<const char*>(std::memchr(text, '\n', size));
+  if (!next_cr) next_cr = end;
+  if (!next_lf) next_lf = end;
+  char* out = text;
+  const char* from = text;
+  while (from < end) {
+    const char* cut = std::min(next_cr, next_lf);
+    if (out != from) std::memmove(out, from, static_cast<size_t>(cut - from));
+    out += cut - from;
+    if (cut == end) break;
+    from = cut + 1;
+    const size_t left = static_cast<size_t>(end - from);
+    if (cut == next_cr) {
+      next_cr = static_cast<const char*>(std::memchr(from, '\r', left));
+      if (!next_cr) next_cr = end;
+    } else {
+      next_lf = static_cast<const char*>(std::memchr(from, '\n', left));
+      if (!next_lf) next_lf = end;
+    }
+  }
+  return static_cast<size_t>(out - text);
+}
+
+// The placeholders only the UI thread can fill (it may have to ask the user).
+bool HasProviderPlaceholder(const std::string& text) {
+  return text.find("%_USERNAME_%") != std::string::npos ||
+         text.find("%_PASSWORD_%") != std::string::npos;
+}
 
 }  // namespace
 
@@ -56,6 +95,7 @@ bool TRequestThread::Paused() const {
 void TRequestThread::AbortRequest() {
   std::lock_guard lock(client_mutex_);
   if (http_) http_->AbortRequest();
+  if (command_client_) command_client_->AbortRequest();
 }
 
 void TRequestThread::Terminate() {
@@ -83,9 +123,15 @@ void TRequestThread::ReplaceClient() {
   // An abort that was meant for the old client holds for the new one too.
   if (http_ && http_->AbortRequested()) fresh->AbortRequest();
   http_ = std::move(fresh);
+  ++clients_made_;
 }
 
 void TRequestThread::Execute(std::stop_token stop) {
+  // One step below normal, as the poller always ran; lowering needs no privilege.
+  // Failure is harmless.
+  errno = 0;
+  const int nice_now = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_now + 1);
   // 64 bits: a huge interval must not overflow the counter.
   int64_t counter = engine_.Interval();
   while (!stop.stop_requested()) {
@@ -105,6 +151,7 @@ void TRequestThread::Execute(std::stop_token stop) {
         CycleDoneOnUi();
       }
     } else {
+      ++sleeps_;
       std::unique_lock lock(state_mutex_);
       wake_.wait_for(lock, kStep, [&] { return stop.stop_requested(); });
     }
@@ -165,12 +212,18 @@ HttpResult TRequestThread::Fetch(const std::string& url) {
     if (body_[0] == '\0') body_[0] = ' ';
     if (body_[1] == '\0') body_[1] = ' ';
   }
-  const size_t zero = body_.find('\0');
-  last_page_ = RemoveLineBreaks(std::string_view(body_).substr(0, zero));
+  // Cut at the first zero byte and drop CR and LF, in place: the buffer is reused for
+  // the next page and the last page text takes its bytes. Lines are copied whole, as a
+  // byte-by-byte loop costs more than the fetch on a fast line.
+  body_.resize(std::min(body_.find('\0'), body_.size()));
+  body_.resize(RemoveLineBreaksInPlace(body_.data(), body_.size()));
+  last_page_.swap(body_);
   return result;
 }
 
 void TRequestThread::ResultTrace(const char* name) {
+  // The escaped page costs more than the fetch itself on a fast line: only when shown.
+  if (!engine_.TraceEnabled) return;
   TraceFromThread(std::string(name) + " ResultCode: " + std::to_string(http_->ResponseCode()) +
                   " Stream-Size: " + std::to_string(last_page_.size()) +
                   " Contents: " + EscapeForTrace(last_page_) + "\r\n Port: " + Port());
@@ -196,7 +249,13 @@ bool TRequestThread::StatusOne(const TRequestContext& ctx, int64_t& counter) {
   HttpResult result = Fetch(url);
   if (!result.ok && result.code == 401) {
     // The router may still hold an old session of ours: sign off and try again.
-    RunRouterCommand(TRouterCommand::SignOff, ctx, {connect_timeout_, stall_limit_});
+    TCommandOptions options{connect_timeout_, stall_limit_, [this](HttpClient* client) {
+                              std::lock_guard lock(client_mutex_);
+                              command_client_ = client;
+                              // An abort meant for this cycle holds for the command too.
+                              if (client && http_->AbortRequested()) client->AbortRequest();
+                            }};
+    RunRouterCommand(TRouterCommand::SignOff, ctx, options);
     result = Fetch(url);
     if (!result.ok && result.code == 401) result = Fetch(url);
   }
@@ -238,8 +297,8 @@ void TRequestThread::StatusN(TPollStage stage, std::string TRouterEntry::*page, 
     HandOver();
     return;
   }
-  TraceFromThread(std::string(name) + " ResultCode: Exception " + result.error + "\r\n Port: " +
-                  Port());
+  TraceFromThread(std::string(name) + " ResultCode: Exception " + result.error +
+                  "\r\n Port: " + Port());
   stage_ = psError;
   if (!Terminated()) EvaluateOnUi();
   CycleDoneOnUi();
@@ -278,13 +337,17 @@ void TRequestThread::CycleDoneOnUi() {
 }
 
 void TRequestThread::TraceFromThread(const std::string& text) {
+  // With the trace off the engine drops the line anyway: spare the UI thread the
+  // round trip.
+  if (!engine_.TraceEnabled) return;
   ui_.invoke([this, &text] { engine_.Trace(text); }, stop_.get_token());
 }
 
 std::string TRequestThread::ProviderFromThread(const std::string& text) {
+  // Without a placeholder the substitution changes nothing: no round trip.
+  if (!HasProviderPlaceholder(text)) return text;
   std::string result = text;
-  ui_.invoke([this, &result] { result = engine_.SubstituteProvider(result); },
-             stop_.get_token());
+  ui_.invoke([this, &result] { result = engine_.SubstituteProvider(result); }, stop_.get_token());
   return result;
 }
 

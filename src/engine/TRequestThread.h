@@ -3,13 +3,14 @@
 // pages and hands each page to the evaluation on the UI thread. It never touches the
 // UI itself: traces, the provider prompt, evaluations and the end of a cycle go to the
 // UI thread through UiDispatcher::invoke, during which the worker waits.
-#include <cstdint>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "engine/TPollStage.h"
@@ -48,6 +49,11 @@ class TRequestThread {
   // Tests shorten the client's time limits.
   void SetTimeouts(std::chrono::milliseconds connect, std::chrono::seconds stall);
 
+  // Clients made so far (a reset connection replaces the client) and 250 ms steps slept
+  // so far: what tests count instead of timing.
+  int ClientsMade() const { return clients_made_; }
+  int Sleeps() const { return sleeps_; }
+
  private:
   void Execute(std::stop_token stop);
   void RunCycle(int64_t& counter);
@@ -80,6 +86,8 @@ class TRequestThread {
   // it, so both go through this lock.
   mutable std::mutex client_mutex_;
   std::unique_ptr<HttpClient> http_;
+  // The client of a sign-off command the worker runs, so an abort reaches it too.
+  HttpClient* command_client_ = nullptr;
   std::chrono::milliseconds connect_timeout_ = HttpClient::kDefaultConnectTimeout;
   std::chrono::seconds stall_limit_ = HttpClient::kDefaultStallLimit;
 
@@ -92,6 +100,9 @@ class TRequestThread {
   std::string page_text_;
   std::string body_;       // reusable page buffer
   std::string last_page_;  // survives from stage to stage and cycle to cycle
+
+  std::atomic<int> clients_made_{0};
+  std::atomic<int> sleeps_{0};
 
   std::stop_source stop_;
   std::thread thread_;  // last: starts after everything above exists
