@@ -14,5 +14,7 @@ void RegisterPollCommand(CLI::App& app);
 void RegisterRouterCommand(CLI::App& app);
 // Registers "simulate": a router for people and demos to point the program at.
 void RegisterSimulateCommand(CLI::App& app);
+// Registers "lan status|send": talks to a LAN status server.
+void RegisterLanCommands(CLI::App& app);
 
 }  // namespace lkctl

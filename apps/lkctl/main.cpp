@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   lkctl::RegisterPollCommand(app);
   lkctl::RegisterRouterCommand(app);
   lkctl::RegisterSimulateCommand(app);
+  lkctl::RegisterLanCommands(app);
   lk::CurlGlobalInit();  // before any thread starts
   try {
     app.parse(argc, argv);
