@@ -17,6 +17,8 @@ struct TDynDNSSettings {
   std::string Password;
   TStringArray Hostnames;   // lower case, no duplicates when entered in the dialog
   std::string MX;
+  // dyndns2 update endpoint; the query is appended after "?".
+  std::string UpdateURL = "https://members.dyndns.org/nic/update";
 
   bool operator==(const TDynDNSSettings&) const = default;
 };
@@ -29,6 +31,8 @@ struct TTextflareSettings {
   std::string SMSTo;
   bool HTTPS = false;
   bool WithSenderAddress = false;
+  // Gateway base address in front of "/client/sendsms.php"; its scheme is used as written.
+  std::string GatewayURL = "https://www.textflare.de";
 
   bool operator==(const TTextflareSettings&) const = default;
 };
