@@ -18,7 +18,7 @@ constexpr SecretRole kNoKey = SecretRole::None;
 using K = ConfigKind;
 
 // Section by section, each in the order LoadConfig reads it.
-const std::array<ConfigField, 37> kFields = {{
+const std::array<ConfigField, 39> kFields = {{
     {"Settings", "ProgramStyle", K::Byte, kNoKey, LK_FIELD(ProgramStyle)},
     {"Settings", "LastUpdate", K::Date, kNoKey, LK_FIELD(LastUpdate)},
     {"Settings", "Language", K::String, kNoKey, LK_FIELD(Language)},
@@ -46,6 +46,7 @@ const std::array<ConfigField, 37> kFields = {{
     {"DynDNS.org", "Username", K::String, kNoKey, LK_FIELD(DynDNS.Username)},
     {"DynDNS.org", "MX", K::String, kNoKey, LK_FIELD(DynDNS.MX)},
     {"DynDNS.org", "Password", K::Secret, SecretRole::Account, LK_FIELD(DynDNS.Password)},
+    {"DynDNS.org", "UpdateURL", K::String, kNoKey, LK_FIELD(DynDNS.UpdateURL)},
     {"Textflare", "SendSMS", K::Boolean, kNoKey, LK_FIELD(SMS.SendSMS)},
     {"Textflare", "HTTPS", K::Boolean, kNoKey, LK_FIELD(SMS.HTTPS)},
     {"Textflare", "SMSText", K::String, kNoKey, LK_FIELD(SMS.SMSText)},
@@ -53,6 +54,7 @@ const std::array<ConfigField, 37> kFields = {{
     {"Textflare", "Username", K::String, kNoKey, LK_FIELD(SMS.Username)},
     {"Textflare", "WithSenderAddress", K::Boolean, kNoKey, LK_FIELD(SMS.WithSenderAddress)},
     {"Textflare", "Password", K::Secret, SecretRole::Account, LK_FIELD(SMS.Password)},
+    {"Textflare", "GatewayURL", K::String, kNoKey, LK_FIELD(SMS.GatewayURL)},
     {"Proxy", "ProxyUserName", K::String, kNoKey, LK_FIELD(Proxy.ProxyUserName)},
     {"Proxy", "ProxyServer", K::String, kNoKey, LK_FIELD(Proxy.ProxyServer)},
     {"Proxy", "ProxyPort", K::Integer, kNoKey, LK_FIELD(Proxy.ProxyPort)},

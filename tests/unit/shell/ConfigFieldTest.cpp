@@ -17,7 +17,7 @@ TEST(ConfigFields, CoverEveryValueOnce) {
     EXPECT_TRUE(seen.insert(std::string(f.section) + "." + f.name).second) << f.name;
     EXPECT_EQ(f.kind == ConfigKind::Secret, f.role != SecretRole::None) << f.name;
   }
-  EXPECT_EQ(seen.size(), 37u);
+  EXPECT_EQ(seen.size(), 39u);
 }
 
 TEST(FindConfigField, MatchesWithoutRegardToCase) {

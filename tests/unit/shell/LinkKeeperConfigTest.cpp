@@ -58,6 +58,8 @@ TEST_F(ConfigStore, EmptyStoreLoadsEveryDefault) {
   expected.Proxy.ProxyPort = 80;
   expected.LastUpdate = kNow;
   expected.ProgramStyle = 0;
+  EXPECT_EQ(expected.DynDNS.UpdateURL, "https://members.dyndns.org/nic/update");
+  EXPECT_EQ(expected.SMS.GatewayURL.rfind("https://", 0), 0u);
   EXPECT_EQ(Load(), expected);
   EXPECT_EQ(DefaultConfig(kNow), expected);
 }
@@ -84,6 +86,8 @@ TLinkKeeperCfg EveryFieldSet() {
   c.LANComputerName = "server-pc";
   c.SMS = {true, "sms user", "sms pass", "IP %IP% on %COMPUTERNAME%", "+491701234567", true, true};
   c.Proxy = {"proxy.lan", 3128, "proxy user", "proxy pass"};
+  c.DynDNS.UpdateURL = "http://127.0.0.1:8245/nic/update";
+  c.SMS.GatewayURL = "http://sms.lan/gateway";
   c.LastUploadedIP = "203.0.113.7";
   c.LastUpdate = 45000.12345;
   c.ProgramStyle = 4;
@@ -120,10 +124,10 @@ TEST_F(ConfigStore, SaveWritesEachSectionInItsOrder) {
                                                                         "ProviderLoginPassword"}));
   EXPECT_EQ(Names(kSettingsKey + "DynDNS.org"),
             (std::vector<std::string>{"Active", "AccountType", "Wildcards", "Username", "MX",
-                                      "Password"}));
+                                      "Password", "UpdateURL"}));
   EXPECT_EQ(Names(kSettingsKey + "Textflare"),
             (std::vector<std::string>{"SendSMS", "HTTPS", "SMSText", "SMSTo", "Username",
-                                      "WithSenderAddress", "Password"}));
+                                      "WithSenderAddress", "Password", "GatewayURL"}));
   EXPECT_EQ(
       Names(kSettingsKey + "Proxy"),
       (std::vector<std::string>{"ProxyUserName", "ProxyServer", "ProxyPort", "ProxyPassword"}));

@@ -85,10 +85,12 @@ TEST_F(LkctlConfig, ShowWithoutSettingsPrintsEveryDefault) {
         "Settings.TraceModus = 0", "Settings.ServerPort = 47220", "Settings.ClientPort = 47220",
         "Settings.RouterPassword = ", "DynDNS.org.Active = 0", "DynDNS.org.AccountType = 0",
         "Hostnames = (none)", "Textflare.SMSText = Die neue IP-Adresse lautet %IP%.",
-        "Proxy.ProxyPort = 80", "Proxy.ProxyPassword = "}) {
+        "Proxy.ProxyPort = 80", "Proxy.ProxyPassword = ",
+        "DynDNS.org.UpdateURL = https://members.dyndns.org/nic/update",
+        "Textflare.GatewayURL = https://www.textflare.de"}) {
     EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
   }
-  EXPECT_EQ(Lines(run.out).size(), 38u) << run.out;  // 37 values and the host names
+  EXPECT_EQ(Lines(run.out).size(), 40u) << run.out;  // 39 values and the host names
   // LastUpdate defaults to the time of the run: a day number and the local date.
   EXPECT_NE(run.out.find("\nSettings.LastUpdate = 4"), std::string::npos) << run.out;
 }
