@@ -16,5 +16,7 @@ void RegisterRouterCommand(CLI::App& app);
 void RegisterSimulateCommand(CLI::App& app);
 // Registers "lan status|send": talks to a LAN status server.
 void RegisterLanCommands(CLI::App& app);
+// Registers "dyndns update" and "sms send|check": the IP-change notifications.
+void RegisterNotifyCommands(CLI::App& app);
 
 }  // namespace lkctl

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   lkctl::RegisterRouterCommand(app);
   lkctl::RegisterSimulateCommand(app);
   lkctl::RegisterLanCommands(app);
+  lkctl::RegisterNotifyCommands(app);
   lk::CurlGlobalInit();  // before any thread starts
   try {
     app.parse(argc, argv);
