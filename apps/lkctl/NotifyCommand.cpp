@@ -33,9 +33,7 @@ int UpdateDynDns(const std::string& ip, bool verbose) {
   lk::LoopDispatcher ui;
   lk::TIPPublisherThread worker(ui);
   if (verbose) {
-    worker.OnTrace = [](const std::string& line) {
-      std::cerr << lk::ansi::ToUtf8(line) << "\n";
-    };
+    worker.OnTrace = [](const std::string& line) { std::cerr << lk::ansi::ToUtf8(line) << "\n"; };
   }
   worker.DynDNS = cfg.DynDNS;
   worker.NewIP = lk::ansi::FromUtf8(ip);
@@ -50,9 +48,7 @@ int SendSms(const std::string& text, const std::string& to, bool verbose) {
   if (!to.empty()) cfg.SMS.SMSTo = lk::ansi::FromUtf8(to);
   lk::TTextflareSendClass sender;
   if (verbose) {
-    sender.OnTrace = [](const std::string& line) {
-      std::cerr << lk::ansi::ToUtf8(line) << "\n";
-    };
+    sender.OnTrace = [](const std::string& line) { std::cerr << lk::ansi::ToUtf8(line) << "\n"; };
   }
   const std::string answer = sender.SendSms(cfg.SMS, lk::ansi::FromUtf8(text), cfg.Proxy);
   std::cout << lk::ansi::ToUtf8(answer);

@@ -31,21 +31,22 @@ bool AllDigitsOfLength(const std::string& n, size_t len) {
          std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Windows-1252: "\xFC" is u-umlaut.
+// Windows-1252 octal escapes: \374 is u-umlaut, \344 a-umlaut.
 constexpr char kMissing[] = "Mobilfunknummer fehlt";
 constexpr char kDigits1415[] =
-    "Pr\xFC" "fen Sie die komplette Mobilfunknummer, diese darf nur Zahlen enthalten und muss "
+    "Pr\374fen Sie die komplette Mobilfunknummer, diese darf nur Zahlen enthalten und muss "
     "14/15stellig sein. {1}";
 constexpr char kDigits13[] =
-    "Pr\xFC" "fen Sie die komplette Mobilfunknummer, diese darf nur Zahlen enthalten und muss "
+    "Pr\374fen Sie die komplette Mobilfunknummer, diese darf nur Zahlen enthalten und muss "
     "13stellig sein. {1}";
-constexpr char kZeroTooMany[] = "Pr\xFC" "fen Sie die komplette Mobilfunknummer, eine 0 ist zu viel. {2}";
+constexpr char kZeroTooMany[] =
+    "Pr\374fen Sie die komplette Mobilfunknummer, eine 0 ist zu viel. {2}";
 constexpr char kUnknownPrefix[] =
-    "Pr\xFC" "fen Sie die komplette Mobilfunknummer, die Vorwahl des Mobilfunkanbieters ist "
+    "Pr\374fen Sie die komplette Mobilfunknummer, die Vorwahl des Mobilfunkanbieters ist "
     "unbekannt.";
 constexpr char kNoCountryCode[] =
-    "Pr\xFC" "fen Sie die komplette Mobilfunknummer, diese enth\xE4lt keine Landesvorwahl.";
-constexpr char kTooShort[] = "Pr\xFC" "fen Sie die komplette Mobilfunknummer, diese ist zu kurz.";
+    "Pr\374fen Sie die komplette Mobilfunknummer, diese enth\344lt keine Landesvorwahl.";
+constexpr char kTooShort[] = "Pr\374fen Sie die komplette Mobilfunknummer, diese ist zu kurz.";
 
 }  // namespace
 

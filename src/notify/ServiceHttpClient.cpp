@@ -85,7 +85,8 @@ ServiceResult ServiceHttpClient::Get(const ServiceRequest& request) {
   // Internet services: verify the peer against the system's certificate store.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.UserAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.UserAgent.c_str());
+  if (!request.UserAgent.empty())
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.UserAgent.c_str());
   if (request.BasicAuth) {
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     curl_easy_setopt(easy, CURLOPT_USERNAME, request.UserName.c_str());

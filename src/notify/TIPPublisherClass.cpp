@@ -47,8 +47,7 @@ std::string TIPPublisherClass::ExpandSmsText(const std::string& text, const std:
   return ReplaceIgnoreCase(ReplaceIgnoreCase(text, "%IP%", ip), "%COMPUTERNAME%", computer_name);
 }
 
-void TIPPublisherClass::Publish(const std::string& new_ip, bool show_errors,
-                                bool dyn_dns_only) {
+void TIPPublisherClass::Publish(const std::string& new_ip, bool show_errors, bool dyn_dns_only) {
   if (DynDNS.Active) {
     if (!thread_) {
       thread_ = std::make_unique<TIPPublisherThread>(ui_);

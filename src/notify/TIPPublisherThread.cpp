@@ -83,14 +83,20 @@ void TIPPublisherThread::Execute(std::stop_token stop) {
   }
 }
 
-std::string TIPPublisherThread::BuildQuery(const TDynDNSSettings& settings,
-                                           const std::string& ip) {
+std::string TIPPublisherThread::BuildQuery(const TDynDNSSettings& settings, const std::string& ip) {
   std::string system;
   switch (settings.AccountType) {
-    case 0: system = "dyndns"; break;
-    case 1: system = "custom"; break;
-    case 2: system = "statdns"; break;
-    default: break;
+    case 0:
+      system = "dyndns";
+      break;
+    case 1:
+      system = "custom";
+      break;
+    case 2:
+      system = "statdns";
+      break;
+    default:
+      break;
   }
   std::string hosts;
   for (size_t i = 0; i < settings.Hostnames.size(); ++i) {

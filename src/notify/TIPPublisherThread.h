@@ -17,7 +17,8 @@ class UiDispatcher;
 class TIPPublisherThread {
  public:
   static constexpr const char* kUserAgent = "LinkKeeper 2.00";
-  static constexpr const char* kReturnCodesUrl = "https://help.dyn.com/remote-access-api/return-codes/";
+  static constexpr const char* kReturnCodesUrl =
+      "https://help.dyn.com/remote-access-api/return-codes/";
 
   // Starts idle ("suspended"). Errors are shown through ui.
   explicit TIPPublisherThread(UiDispatcher& ui);

@@ -10,8 +10,7 @@ namespace {
 
 std::string Scrub(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
-  for (size_t pos = text.find(secret); pos != std::string::npos;
-       pos = text.find(secret, pos + 3))
+  for (size_t pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
     text.replace(pos, secret.size(), "***");
   return text;
 }
@@ -26,7 +25,8 @@ std::string TTextflareSendClass::EncodeParam(const std::string& text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c == ' ') {
       out += '+';
-    } else if (c >= 33 && c <= 126 && std::string_view("&/:;<=>?\\").find(ch) == std::string_view::npos) {
+    } else if (c >= 33 && c <= 126 &&
+               std::string_view("&/:;<=>?\\").find(ch) == std::string_view::npos) {
       out += ch;
     } else {
       out += '%';
@@ -43,9 +43,8 @@ std::string TTextflareSendClass::BuildUrl(const TTextflareSettings& settings,
   std::string base = settings.GatewayURL;
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base + kPath + "?Username=" + settings.Username +
-         "&Password=" + EncodeParam(settings.Password) + "&SMSTo=" + settings.SMSTo +
-         "&SMSType=V" + (settings.WithSenderAddress ? "2" : "1") +
-         "&SMSText=" + EncodeParam(text);
+         "&Password=" + EncodeParam(settings.Password) + "&SMSTo=" + settings.SMSTo + "&SMSType=V" +
+         (settings.WithSenderAddress ? "2" : "1") + "&SMSText=" + EncodeParam(text);
 }
 
 std::string TTextflareSendClass::SendSms(const TTextflareSettings& settings,
@@ -68,8 +67,8 @@ bool TTextflareSendClass::ExecuteRequest(const std::string& url, const TProxySet
   request.ProxyHost = proxy.ProxyServer;
   request.ProxyUserName = proxy.ProxyUserName;
   request.ProxyPassword = proxy.ProxyPassword;
-  request.ProxyAuth = !proxy.ProxyServer.empty() && !proxy.ProxyUserName.empty() &&
-                      !proxy.ProxyPassword.empty();
+  request.ProxyAuth =
+      !proxy.ProxyServer.empty() && !proxy.ProxyUserName.empty() && !proxy.ProxyPassword.empty();
   if (!proxy.ProxyServer.empty()) request.ProxyPort = proxy.ProxyPort;
 
   const std::string shown = MaskServiceUrl(url);
@@ -101,7 +100,8 @@ bool TTextflareSendClass::ExecuteRequest(const std::string& url, const TProxySet
     Trace("SMS: failed: " + result.error);
     if (result.aborted) break;
   }
-  lines.assign(1, "ERROR " + (result.error.empty() ? std::string("Request aborted") : result.error));
+  lines.assign(1,
+               "ERROR " + (result.error.empty() ? std::string("Request aborted") : result.error));
   return false;
 }
 

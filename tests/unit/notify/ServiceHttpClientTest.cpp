@@ -1,10 +1,9 @@
-#include "notify/ServiceHttpClient.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "FakeService.h"
+#include "notify/ServiceHttpClient.h"
 
 namespace lk {
 namespace {
@@ -24,14 +23,14 @@ TEST_P(MaskServiceUrlTest, HidesPasswords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, MaskServiceUrlTest,
-    ::testing::Values(
-        MaskCase{"https://gw/client/sendsms.php?Username=u&Password=p%26w&SMSTo=1",
-                 "https://gw/client/sendsms.php?Username=u&Password=***&SMSTo=1"},
-        MaskCase{"http://gw/x?password=last", "http://gw/x?password=***"},
-        MaskCase{"http://gw/x?Password=&a=1", "http://gw/x?Password=***&a=1"},
-        MaskCase{"https://user:pw@host/nic/update?myip=1", "https://user:***@host/nic/update?myip=1"},
-        MaskCase{"https://host/nic/update?system=dyndns&myip=1.2.3.4",
-                 "https://host/nic/update?system=dyndns&myip=1.2.3.4"}));
+    ::testing::Values(MaskCase{"https://gw/client/sendsms.php?Username=u&Password=p%26w&SMSTo=1",
+                               "https://gw/client/sendsms.php?Username=u&Password=***&SMSTo=1"},
+                      MaskCase{"http://gw/x?password=last", "http://gw/x?password=***"},
+                      MaskCase{"http://gw/x?Password=&a=1", "http://gw/x?Password=***&a=1"},
+                      MaskCase{"https://user:pw@host/nic/update?myip=1",
+                               "https://user:***@host/nic/update?myip=1"},
+                      MaskCase{"https://host/nic/update?system=dyndns&myip=1.2.3.4",
+                               "https://host/nic/update?system=dyndns&myip=1.2.3.4"}));
 
 TEST(ServiceHttpClient, FetchesOnlyHttpAndHttps) {
   ServiceHttpClient client;

@@ -53,16 +53,32 @@ TEST_P(BuildQueryTest, IsExact) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, BuildQueryTest,
     ::testing::Values(
-        QueryCase{"TwoHostsNoMx", 0, false, "", {"a.org", "b.org"},
+        QueryCase{"TwoHostsNoMx",
+                  0,
+                  false,
+                  "",
+                  {"a.org", "b.org"},
                   "?system=dyndns&hostname=a.org,b.org&myip=1.2.3.4&wildcard=OFF&mx=&backmx=NO&"
                   "offline=NO"},
-        QueryCase{"CustomWildcardMx", 1, true, "mx.a.org", {"a.org"},
+        QueryCase{"CustomWildcardMx",
+                  1,
+                  true,
+                  "mx.a.org",
+                  {"a.org"},
                   "?system=custom&hostname=a.org&myip=1.2.3.4&wildcard=ON&mx=mx.a.org&backmx=NO&"
                   "offline=NO"},
-        QueryCase{"Static", 2, false, "", {"a.org"},
+        QueryCase{"Static",
+                  2,
+                  false,
+                  "",
+                  {"a.org"},
                   "?system=statdns&hostname=a.org&myip=1.2.3.4&wildcard=OFF&mx=&backmx=NO&"
                   "offline=NO"},
-        QueryCase{"UnknownTypeNoHosts", 3, false, "", {},
+        QueryCase{"UnknownTypeNoHosts",
+                  3,
+                  false,
+                  "",
+                  {},
                   "?system=&hostname=&myip=1.2.3.4&wildcard=OFF&mx=&backmx=NO&offline=NO"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -92,7 +108,8 @@ TEST_F(PublisherTest, UpdateSendsTheExactRequestWithAuthAndAgent) {
   EXPECT_EQ(hits[0].Target,
             "/nic/update?system=dyndns&hostname=a.example.org,b.example.org&myip=1.2.3.4"
             "&wildcard=OFF&mx=&backmx=NO&offline=NO");
-  EXPECT_EQ(hits[0].Header("Authorization"), "Basic ZHludXNlcjpkeW46c2VjcmV0");  // dynuser:dyn:secret
+  EXPECT_EQ(hits[0].Header("Authorization"),
+            "Basic ZHludXNlcjpkeW46c2VjcmV0");  // dynuser:dyn:secret
   EXPECT_EQ(hits[0].Header("User-Agent"), "LinkKeeper 2.00");
   EXPECT_TRUE(presenter.boxes.empty());
 }
@@ -134,14 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, PublisherAnswerTest,
     ::testing::Values(
         AnswerCase{"Good", 200, "good 1.2.3.4", true, "good 1.2.3.4"},
-        AnswerCase{"OneHostGoodOneNot", 200, "good 1.2.3.4\nnohost", true,
-                   "good 1.2.3.4\nnohost"},
+        AnswerCase{"OneHostGoodOneNot", 200, "good 1.2.3.4\nnohost", true, "good 1.2.3.4\nnohost"},
         AnswerCase{"Unchanged", 200, "nochg 1.2.3.4", false,
                    "DynDNS.org Update: nochg 1.2.3.4" + kRemark},
         AnswerCase{"BadAuth", 200, "badauth", false, "DynDNS.org Update: badauth" + kRemark},
         AnswerCase{"NoHost", 200, "nohost", false, "DynDNS.org Update: nohost" + kRemark},
-        AnswerCase{"GoodIsCaseSensitive", 200, "GOOD", false,
-                   "DynDNS.org Update: GOOD" + kRemark},
+        AnswerCase{"GoodIsCaseSensitive", 200, "GOOD", false, "DynDNS.org Update: GOOD" + kRemark},
         AnswerCase{"HttpError", 401, "good", false,
                    "DynDNS.org Update: HTTP/1.1 401 Unauthorized"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,11 +1,10 @@
-#include "notify/TTextflareSendClass.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
 
 #include "FakeService.h"
+#include "notify/TTextflareSendClass.h"
 
 namespace lk {
 namespace {
@@ -24,15 +23,15 @@ TEST_P(EncodeParamTest, Escapes) {
   EXPECT_EQ(TTextflareSendClass::EncodeParam(GetParam().in), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, EncodeParamTest,
-    ::testing::Values(EncodeCase{"Neue IP: 1.2.3.4", "Neue+IP%3A+1.2.3.4"},
-                      EncodeCase{"a&b=c", "a%26b%3Dc"},
-                      EncodeCase{"!#%+,@$()*-._~'\"[]^`{|}", "!#%+,@$()*-._~'\"[]^`{|}"},
-                      EncodeCase{"&/:;<=>?\\", "%26%2F%3A%3B%3C%3D%3E%3F%5C"},
-                      EncodeCase{"\xE4\xFF\x7F\x80", "%E4%FF%7F%80"},
-                      EncodeCase{std::string("\n\t\x01", 3), "%0A%09%01"},
-                      EncodeCase{"AZaz09", "AZaz09"}, EncodeCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Characters, EncodeParamTest,
+                         ::testing::Values(EncodeCase{"Neue IP: 1.2.3.4", "Neue+IP%3A+1.2.3.4"},
+                                           EncodeCase{"a&b=c", "a%26b%3Dc"},
+                                           EncodeCase{"!#%+,@$()*-._~'\"[]^`{|}",
+                                                      "!#%+,@$()*-._~'\"[]^`{|}"},
+                                           EncodeCase{"&/:;<=>?\\", "%26%2F%3A%3B%3C%3D%3E%3F%5C"},
+                                           EncodeCase{"\xE4\xFF\x7F\x80", "%E4%FF%7F%80"},
+                                           EncodeCase{std::string("\n\t\x01", 3), "%0A%09%01"},
+                                           EncodeCase{"AZaz09", "AZaz09"}, EncodeCase{"", ""}));
 
 TTextflareSettings Settings(const std::string& gateway) {
   TTextflareSettings s;
