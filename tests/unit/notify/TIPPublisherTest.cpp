@@ -220,6 +220,18 @@ TEST_F(PublisherTest, DestroyingDuringAHangingUpdateReturns) {
   EXPECT_TRUE(presenter.boxes.empty());  // an abort at shutdown is not reported
 }
 
+TEST_F(PublisherTest, DestroyingDuringAHangingSmsReturns) {
+  service.SetStanding({200, "OK", true});  // held until the fake ends
+  auto publisher = std::make_unique<TIPPublisherClass>(ui);
+  publisher->SMS.SendSMS = true;
+  publisher->SMS.GatewayURL = service.BaseUrl();
+  publisher->Publish("1.2.3.4", false, false);  // returns at once: the SMS is on a worker
+  ASSERT_TRUE(service.WaitForHits(1));
+  auto destroyed = std::async(std::launch::async, [&] { publisher.reset(); });
+  ASSERT_EQ(destroyed.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(service.Hits().size(), 1u);  // no retry after the abort
+}
+
 TEST_F(PublisherTest, InactiveDynDnsSendsOnlyTheSms) {
   service.SetStanding({200, "OK"});
   TIPPublisherClass publisher(ui);
