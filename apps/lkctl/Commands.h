@@ -14,7 +14,7 @@ void RegisterPollCommand(CLI::App& app);
 void RegisterRouterCommand(CLI::App& app);
 // Registers "simulate": a router for people and demos to point the program at.
 void RegisterSimulateCommand(CLI::App& app);
-// Registers "lan status|send": talks to a LAN status server.
+// Registers "lan status|send" (talks to a LAN status server) and "serve" (one).
 void RegisterLanCommands(CLI::App& app);
 // Registers "dyndns update" and "sms send|check": the IP-change notifications.
 void RegisterNotifyCommands(CLI::App& app);

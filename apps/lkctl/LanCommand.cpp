@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Commands.h"
+#include "EngineSetup.h"
 #include "lan/LanExchange.h"
 #include "lan/LanProtocol.h"
+#include "lan/TLKServer.h"
 #include "platform/Ansi.h"
 #include "platform/Registry.h"
 #include "shell/DayNumber.h"
@@ -162,6 +164,104 @@ void AddTargetOptions(CLI::App& cmd, LanOptions& o) {
   cmd.add_option("--port", o.port, "Server port (default: the configured client port)");
 }
 
+struct ServeOptions {
+  EngineOverrides overrides;
+  std::optional<int> port;
+};
+
+std::atomic<bool> g_stop{false};
+void OnStopSignal(int) { g_stop = true; }
+
+std::string ListText(const lk::TKeyList& list) {
+  std::string text;
+  for (const auto& [name, value] : list.Pairs()) {
+    if (!text.empty()) text += "\r\n";
+    text += name + "=" + value;
+  }
+  return text;
+}
+
+int Serve(const ServeOptions& o) {
+  auto run = MakeEngine(o.overrides, "serve");
+  lk::TLinkKeeper& engine = *run->engine;
+  lk::TLKServer server(run->ui);
+  int port = o.port.value_or(0);
+  if (!o.port) {
+    lk::Registry registry(lk::Registry::DefaultFile());
+    lk::TTheRegIniFile store(registry);
+    const lk::TLinkKeeperCfg cfg =
+        lk::LoadConfig(store, lk::SecretKeys::Load(), lk::NowAsDayNumber());
+    port = cfg.ServerPort;
+  }
+
+  // The snapshot is built on the UI thread from the engine's reports and handed to the
+  // server at the end of each cycle.
+  lk::TAllRouterInfos status;
+  if (engine.RouterIndex() >= 0 && engine.RouterIndex() < engine.Routers().Count()) {
+    status.RouterName = engine.Routers().Entry(engine.RouterIndex()).Name;
+  }
+  engine.OnStatus1 = [&](void*, bool online, const std::string& ip, bool) {
+    status.Online = online;
+    status.IP = ip;
+  };
+  engine.OnStatus2 = [&](void*, const lk::TKeyList& l) { status.StatusText1 = ListText(l); };
+  engine.OnStatus3 = [&](void*, const lk::TKeyList& l) { status.StatusText2 = ListText(l); };
+  engine.OnStatus4 = [&](void*, const lk::TKeyList& l) { status.StatusText3 = ListText(l); };
+  engine.OnError = [&](void*, int32_t, int32_t) {
+    std::cerr << "lkctl serve: the router did not answer as expected\n";
+  };
+  engine.OnCycleDone = [&](void*) {
+    status.CanGoOnline = engine.CanGoOnline();
+    status.CanGoOffline = engine.CanGoOffline();
+    status.CanUserDef1 = engine.CanUserDef1();
+    status.CanUserDef2 = engine.CanUserDef2();
+    status.CanUserDef3 = engine.CanUserDef3();
+    server.SetStatus(status);
+    std::cout << "status: " << (status.Online ? "online" : "offline")
+              << (status.IP.empty() ? "" : ", IP " + lk::ansi::ToUtf8(status.IP)) << std::endl;
+  };
+  server.OnClientConnected = [](lk::TLKServer& s) {
+    std::cout << s.ClientCount() << " clients connected" << std::endl;
+  };
+  server.OnClientDisconnected = server.OnClientConnected;
+  server.OnAction = [&](uint32_t command) {
+    std::cout << "action: " << lk::lan::CommandName(command) << std::endl;
+    switch (command) {
+      case lk::lan::cmdGoOnline:
+        engine.GoOnline();
+        break;
+      case lk::lan::cmdGoOffline:
+        engine.GoOffline();
+        break;
+      case lk::lan::cmdUserDef1:
+        engine.UserDefFunction1();
+        break;
+      case lk::lan::cmdUserDef2:
+        engine.UserDefFunction2();
+        break;
+      case lk::lan::cmdUserDef3:
+        engine.UserDefFunction3();
+        break;
+      default:
+        break;
+    }
+  };
+  server.SetPort(port);
+  server.SetActive(true);  // a failure is reported on stderr by the message presenter
+  if (!server.Active()) return 1;
+  std::cout << "serving on port " << server.LocalPort() << std::endl;
+
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  engine.SetActive(true);
+  run->ui.runUntil([] { return g_stop.load(); }, std::chrono::hours(24 * 365));
+  server.SetActive(false);
+  engine.SetActive(false);
+  run->ui.shutdown();  // workers may be waiting on us: let them go before joining
+  run->engine.reset();
+  return 0;
+}
+
 }  // namespace
 
 void RegisterLanCommands(CLI::App& app) {
@@ -182,6 +282,19 @@ void RegisterLanCommands(CLI::App& app) {
       ->required();
   AddTargetOptions(*send, *options);
   send->callback([options] { Send(*options); });
+
+  auto serveOptions = std::make_shared<ServeOptions>();
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "Poll the router with the stored configuration and serve its status to LAN clients "
+      "until Ctrl+C (a headless LAN status server)");
+  serve->add_option("--port", serveOptions->port,
+                    "Port to serve on (default: the configured server port)");
+  AddEngineOptions(*serve, serveOptions->overrides, true);
+  serve->callback([serveOptions] {
+    const int rc = Serve(*serveOptions);
+    if (rc != 0) throw CLI::RuntimeError(rc);
+  });
 }
 
 }  // namespace lkctl
