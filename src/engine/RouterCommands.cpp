@@ -16,40 +16,25 @@ struct CommandTraits {
   bool UserDefined;
 };
 
-CommandTraits Traits(TRouterCommand command) {
-  switch (command) {
-    case TRouterCommand::GoOnline:
-      return {&TRouterEntry::GoOnlineRequest,    "GoOnline", "GoOnline ResultCode:",
-              "GoOnline ResultCode:Exception: ", true,       false};
-    case TRouterCommand::GoOffline:
-      return {&TRouterEntry::GoOfflineRequest,     "GoOffline", "GoOffline ResultCode:",
-              "GoOffline ResultCode: Exception: ", false,       false};
-    case TRouterCommand::SignOff:
-      return {&TRouterEntry::SignOffRequest,     "SignOff", "SignOff ResultCode:",
-              "SignOff ResultCode: Exception: ", false,     false};
-    case TRouterCommand::UserDef1:
-      return {&TRouterEntry::UserDef1Request,
-              "UserDefFunction 1 ",
-              "UserDefFunction 1 ResultCode: ",
-              "UserDefFunction 1 Exception: ",
-              true,
-              true};
-    case TRouterCommand::UserDef2:
-      return {&TRouterEntry::UserDef2Request,
-              "UserDefFunction 2 ",
-              "UserDefFunction 2 ResultCode: ",
-              "UserDefFunction 2 Exception: ",
-              true,
-              true};
-    case TRouterCommand::UserDef3:
-      break;
-  }
-  return {&TRouterEntry::UserDef3Request,
-          "UserDefFunction 3 ",
-          "UserDefFunction 3 ResultCode: ",
-          "UserDefFunction 3 Exception: ",
-          true,
-          true};
+const CommandTraits& Traits(TRouterCommand command) {
+  // In the order of TRouterCommand.
+  // clang-format off
+  static const CommandTraits kTraits[] = {
+      {&TRouterEntry::GoOnlineRequest, "GoOnline", "GoOnline ResultCode:",
+       "GoOnline ResultCode:Exception: ", true, false},
+      {&TRouterEntry::GoOfflineRequest, "GoOffline", "GoOffline ResultCode:",
+       "GoOffline ResultCode: Exception: ", false, false},
+      {&TRouterEntry::SignOffRequest, "SignOff", "SignOff ResultCode:",
+       "SignOff ResultCode: Exception: ", false, false},
+      {&TRouterEntry::UserDef1Request, "UserDefFunction 1 ", "UserDefFunction 1 ResultCode: ",
+       "UserDefFunction 1 Exception: ", true, true},
+      {&TRouterEntry::UserDef2Request, "UserDefFunction 2 ", "UserDefFunction 2 ResultCode: ",
+       "UserDefFunction 2 Exception: ", true, true},
+      {&TRouterEntry::UserDef3Request, "UserDefFunction 3 ", "UserDefFunction 3 ResultCode: ",
+       "UserDefFunction 3 Exception: ", true, true},
+  };
+  // clang-format on
+  return kTraits[static_cast<size_t>(command)];
 }
 
 // Sends the command's request text R (the steps after the login).
@@ -95,7 +80,7 @@ HttpResult SendRequest(TRouterCommand command, const CommandTraits& traits, Http
 
 bool RunRouterCommand(TRouterCommand command, const TRequestContext& ctx,
                       const TCommandOptions& options) {
-  const CommandTraits traits = Traits(command);
+  const CommandTraits& traits = Traits(command);
   std::string request = ctx.Entry.*traits.Field;
   if (command == TRouterCommand::SignOff && request.empty()) return true;
   // Actions 2 and 3 work on the substituted text from here on; action 1 keeps the raw one.

@@ -1,6 +1,8 @@
 #include "engine/TLinkKeeper.h"
 
 #include <algorithm>
+#include <cctype>
+#include <exception>
 #include <initializer_list>
 
 #include "engine/PageEvaluation.h"
@@ -95,8 +97,13 @@ void TLinkKeeper::SetActive(bool on) {
   if (on == active_) return;
   active_ = on;
   if (!thread_ && ui_) {
-    thread_ = std::make_unique<TRequestThread>(*this, *ui_);
-    thread_->SetTimeouts(command_options_.ConnectTimeout, command_options_.StallLimit);
+    // A thread the system cannot start leaves polling off, without an error.
+    try {
+      thread_ = std::make_unique<TRequestThread>(*this, *ui_);
+      thread_->SetTimeouts(command_options_.ConnectTimeout, command_options_.StallLimit);
+    } catch (const std::exception&) {
+      thread_.reset();
+    }
   }
   // Polling needs a selected model (and a UI thread to report to).
   if (router_index_ == -1 || !thread_) active_ = false;
@@ -157,10 +164,20 @@ TEngineSettings TLinkKeeper::Settings() const {
 
 void TLinkKeeper::RememberSecret(const std::string& secret) {
   if (secret.empty()) return;
+  // A digest is the same secret in either case, and a router page may echo it in the
+  // other one.
+  std::vector<std::string> forms{secret, secret, secret};
+  for (char& c : forms[1]) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : forms[2]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool hex = std::all_of(secret.begin(), secret.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  if (!hex) forms.resize(1);
   std::lock_guard lock(settings_mutex_);
-  if (std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end()) return;
-  if (secrets_.size() >= kMaxRememberedSecrets) secrets_.erase(secrets_.begin());
-  secrets_.push_back(secret);
+  for (const std::string& form : forms) {
+    if (std::find(secrets_.begin(), secrets_.end(), form) != secrets_.end()) continue;
+    if (secrets_.size() >= kMaxRememberedSecrets) secrets_.erase(secrets_.begin());
+    secrets_.push_back(form);
+  }
 }
 
 std::string TLinkKeeper::MaskSecrets(std::string text) const {

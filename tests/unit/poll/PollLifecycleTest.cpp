@@ -53,6 +53,7 @@ struct HeldStage {
   int requests_before_hold;  // requests recorded up to and including the held one
   std::string trace_prefix;  // how the aborted request is traced
   std::vector<std::string> reports;
+  bool refused_first = false;  // Status1 answers 401 first, so the sign-off runs
 };
 
 class AbortDuringRequestTest : public PollLifecycleTest,
@@ -60,9 +61,12 @@ class AbortDuringRequestTest : public PollLifecycleTest,
 
 TEST_P(AbortDuringRequestTest, SwitchingOffFailsTheRequestAndPausesUntilSwitchedOnAgain) {
   const HeldStage& c = GetParam();
-  Start({Model()});
+  TRouterEntry e = Model();
+  if (c.refused_first) e.SignOffRequest = "logout.cgi";
+  Start({e});
   ServePages();
   router_.QueueResponses(c.path, {FakeResponse::Page("WAN-IP: 9.9.9.9<br>").Held()});
+  if (c.refused_first) router_.QueueResponses("status1.htm", {FakeResponse::Error(401)});
   engine_->SetActive(true);
   // The worker waits on this thread for its traces, so pump while waiting.
   ASSERT_TRUE(PumpUntil([&] { return router_.RequestCount() >= size_t(c.requests_before_hold); }));
@@ -81,7 +85,8 @@ TEST_P(AbortDuringRequestTest, SwitchingOffFailsTheRequestAndPausesUntilSwitched
   log_.clear();
   router_.ClearRequests();
   ASSERT_TRUE(PollCycles(1));
-  EXPECT_EQ(Paths(), "GET /status1.htm\nGET /status2.htm\n");
+  EXPECT_EQ(Paths(), std::string("GET /status1.htm\nGET /status2.htm\n") +
+                         (c.refused_first ? "GET /logout.cgi\n" : ""));
   EXPECT_EQ(Reports(),
             (std::vector<std::string>{"S1 online 84.1.2.3", "S2 Downstream=500", "S3", "S4", "C"}));
 }
@@ -96,7 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "status2.htm",
                   2,
                   "Status2 ResultCode: Exception ",
-                  {"S1 online 84.1.2.3", "E", "C", "C"}}),
+                  {"S1 online 84.1.2.3", "E", "C", "C"}},
+        // The sign-off the worker runs after a 401 is cut short too; the fetch after it
+        // fails without a request.
+        HeldStage{"signoff_after_401",
+                  "logout.cgi",
+                  2,
+                  "SignOff ResultCode: Exception: ",
+                  {"E", "C"},
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Destroys the engine on this thread; a watchdog releases the fake's held requests if

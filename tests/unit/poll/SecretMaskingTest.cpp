@@ -31,7 +31,7 @@ class SecretMaskingTest : public PollHarness {
 TEST_F(SecretMaskingTest, PollingTracesShowStarsWhereSecretsStand) {
   TRouterEntry e = BasicModel(router_.Port());
   e.BasicAuth = 0;
-  e.LoginRequest = "<POST>/login.cgi?user=%USERNAME%&pw=%PASSWORD%&h=MD5Password(%PASSWORD%)";
+  e.LoginRequest = "<POST>/login.cgi?user=%USERNAME%&pw=%PASSWORD%";
   e.Status1Page = "status1.htm?pw=MD5PasswordL(%PASSWORD%)&u=MD5PasswordU(%USERNAME%)";
   e.Status2Page = "status2.htm?isp=%_USERNAME_%:%_PASSWORD_%";
   e.Status2Keys = KeyList({{"Echo", "pw="}});
@@ -40,9 +40,9 @@ TEST_F(SecretMaskingTest, PollingTracesShowStarsWhereSecretsStand) {
   engine_->ProviderUserName = "isp-user";
   engine_->ProviderPassword = kProviderPassword;
   router_.SetDefaultResponse(FakeResponse::Page("ok"));
-  // A page that echoes the secrets back.
+  // A page that echoes the secrets back, the digest in the other case.
   router_.SetPage("status1.htm",
-                  std::string("WAN-IP: 1.2.3.4<br>pw=") + kPassword + "<br>" + kDigestLower);
+                  std::string("WAN-IP: 1.2.3.4<br>pw=") + kPassword + "<br>" + kDigestUpper);
   router_.SetPage("status2.htm", std::string("pw=") + kProviderPassword + "<br>");
   ASSERT_TRUE(PollCycles(1));
 
@@ -51,14 +51,17 @@ TEST_F(SecretMaskingTest, PollingTracesShowStarsWhereSecretsStand) {
   ASSERT_EQ(status1.size(), 1u);
   EXPECT_EQ(status1[0].Query, std::string("pw=") + kDigestLower + "&u=" + kUserDigest);
   EXPECT_EQ(router_.RequestsTo("status2.htm")[0].Query, "isp=isp-user:pppoe-pw");
-  EXPECT_EQ(router_.RequestsTo("login.cgi")[0].Body,
-            std::string("user=admin&pw=s3cret&h=") + kDigestUpper);
+  EXPECT_EQ(router_.RequestsTo("login.cgi")[0].Body, "user=admin&pw=s3cret");
 
   ExpectNoSecretInTraces();
   EXPECT_EQ(Lines("T Status1:"),
             std::vector<std::string>{
                 P("T Status1: http://127.0.0.1:PORT/status1.htm?pw=***&u=***\r\n Port: PORT")});
   // Status2 traces its URL before the provider step: the placeholders show.
+  EXPECT_EQ(
+      Lines("T Status1 ResultCode"),
+      std::vector<std::string>{P("T Status1 ResultCode: 200 Stream-Size: 64 Contents: WAN-IP: "
+                                 "1.2.3.4<br>pw=***<br>***\r\n Port: PORT")});
   EXPECT_EQ(Lines("T Status2:"),
             std::vector<std::string>{
                 P("T Status2: http://127.0.0.1:PORT/status2.htm?isp=%_USERNAME_%:%_PASSWORD_%\r\n "
