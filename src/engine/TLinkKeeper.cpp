@@ -11,47 +11,11 @@
 #include "engine/TRequestThread.h"
 #include "engine/TextUtils.h"
 #include "i18n/MessageCatalogue.h"
+#include "i18n/MessageFormat.h"
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
 
 namespace lk {
-namespace {
-
-// The catalogue's formats come from a message file, so they are never handed to
-// printf: "%s" (or "%N:s") takes an argument, "%%" is a percent sign, anything else
-// stays as written.
-std::string FormatMessageText(const std::string& format, std::initializer_list<std::string> args) {
-  const std::vector<std::string> list(args);
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != '%' || i + 1 >= format.size()) {
-      out += format[i];
-      continue;
-    }
-    if (format[i + 1] == '%') {
-      out += '%';
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    size_t index = next;
-    if (j + 1 < format.size() && format[j] >= '0' && format[j] <= '9' && format[j + 1] == ':') {
-      index = static_cast<size_t>(format[j] - '0');
-      j += 2;
-    }
-    if (j < format.size() && format[j] == 's') {
-      if (index < list.size()) out += list[index];
-      next = index + 1;
-      i = j;
-    } else {
-      out += '%';
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 // Digests are collected for masking; a long run must not grow the list without end.
 constexpr size_t kMaxRememberedSecrets = 256;
