@@ -10,6 +10,11 @@ namespace lk {
 
 inline constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; LinkKeeper 2.00)";
 
+// Posts the name=value pairs of data (values URL-decoded, then encoded again) as a
+// form body to url; the client's content type becomes the body's.
+HttpResult PostFormData(HttpClient& http, const std::string& url, const std::string& data,
+                        std::string& received);
+
 // Sends request (already substituted) as the login does: a page path as GET with the
 // referer base + "/" + request, a "<POST>" text as a form post with referer
 // base + "/" + path. The response body is discarded.

@@ -2,7 +2,6 @@
 
 #include "engine/FormLogin.h"
 #include "engine/RequestText.h"
-#include "engine/TIdPostFormDataStream.h"
 
 namespace lk {
 namespace {
@@ -55,20 +54,12 @@ HttpResult SendRequest(TRouterCommand command, const CommandTraits& traits, Http
   }
   if (request.find("<POST>") != std::string::npos) {
     const TPostRequest post = SplitPostRequest(ctx.Prov(request));
-    TIdPostFormDataStream body;
-    FillFormData(post.Data, body, [&http](const std::string& type) { http.SetContentType(type); });
     if (go_online) {
       http.SetReferer(ctx.Cred(ctx.Base() + "/" + post.Path));
     } else if (traits.UserDefined) {
       http.SetReferer(ctx.Base() + "/" + post.Path);
     }
-    std::string error;
-    if (!body.BuildBody(&error)) {
-      HttpResult failed;
-      failed.error = error;
-      return failed;
-    }
-    return http.Post(ctx.Cred(ctx.Base() + suffix + "/" + post.Path), body.Body(), received);
+    return PostFormData(http, ctx.Cred(ctx.Base() + suffix + "/" + post.Path), post.Data, received);
   }
   if (go_online || traits.UserDefined) {
     http.SetReferer(ctx.Cred(ctx.Base() + "/" + ctx.Prov(request)));
