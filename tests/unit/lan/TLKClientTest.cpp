@@ -232,7 +232,9 @@ TEST_P(TLKClientBadReplyTest, IsAFailureAndNothingIsTakenOver) {
   client.PollNow();
   ASSERT_TRUE(Until([&] { return !failures.empty(); }));
   EXPECT_EQ(failures[0].command, uint32_t{lan::cmdGetAllInfos});
-  if (!GetParam().text.empty()) EXPECT_EQ(failures[0].text, GetParam().text);
+  if (!GetParam().text.empty()) {
+    EXPECT_EQ(failures[0].text, GetParam().text);
+  }
   EXPECT_EQ(completes, 0);
   EXPECT_TRUE(states.empty());
   EXPECT_EQ(client.Infos, TAllRouterInfos{});
