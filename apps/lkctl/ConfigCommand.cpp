@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "TerminalText.h"
 #include "platform/Ansi.h"
 #include "platform/Registry.h"
 #include "shell/ConfigField.h"
@@ -30,22 +31,6 @@ lk::SecretKeys LoadKeys() {
   return keys;
 }
 
-// One field per line: control characters would break that, so they are shown escaped.
-std::string Printable(const std::string& cp1252) {
-  std::string out;
-  for (char c : cp1252) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return lk::ansi::ToUtf8(out);
-}
 
 std::string ShowLine(const lk::ConfigField& field, lk::TLinkKeeperCfg& cfg) {
   std::string line = std::string(field.section) + "." + field.name + " = " +

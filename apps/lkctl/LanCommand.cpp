@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "TerminalText.h"
 #include "EngineSetup.h"
 #include "lan/LanExchange.h"
 #include "lan/LanProtocol.h"
@@ -58,34 +59,7 @@ lk::lan::TExchangeResult Exchange(const LanOptions& o, uint32_t command) {
   return r;
 }
 
-// Texts from the network go to a terminal: control characters are shown escaped.
-std::string Printable(const std::string& cp1252) {
-  std::string out;
-  for (char c : cp1252) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return lk::ansi::ToUtf8(out);
-}
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
-}
 
 void PrintStatus(const lk::TAllRouterInfos& i, bool json) {
   const std::string* lists[] = {&i.StatusText1, &i.StatusText2, &i.StatusText3};
@@ -101,7 +75,7 @@ void PrintStatus(const lk::TAllRouterInfos& i, bool json) {
     out["routerName"] = lk::ansi::ToUtf8(i.RouterName);
     for (int n = 0; n < 3; ++n) {
       nlohmann::json lines = nlohmann::json::array();
-      for (const std::string& line : Lines(*lists[n])) lines.push_back(lk::ansi::ToUtf8(line));
+      for (const std::string& line : lk::lan::StatusTextLines(*lists[n])) lines.push_back(lk::ansi::ToUtf8(line));
       out["status" + std::to_string(n + 1)] = lines;
     }
     for (const auto& [name, value] : flags) out[name] = value;
@@ -113,7 +87,7 @@ void PrintStatus(const lk::TAllRouterInfos& i, bool json) {
             << "router: " << Printable(i.RouterName) << "\n";
   for (int n = 0; n < 3; ++n) {
     std::cout << "status list " << n + 1 << ":\n";
-    for (const std::string& line : Lines(*lists[n])) std::cout << "  " << Printable(line) << "\n";
+    for (const std::string& line : lk::lan::StatusTextLines(*lists[n])) std::cout << "  " << Printable(line) << "\n";
   }
   for (const auto& [name, value] : flags)
     std::cout << name << ": " << (value ? "yes" : "no") << "\n";

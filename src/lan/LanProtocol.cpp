@@ -231,4 +231,16 @@ TServerReply AnswerRequest(uint32_t command, const TAllRouterInfos& status) {
   return reply;
 }
 
+std::vector<std::string> StatusTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
+
 }  // namespace lk::lan

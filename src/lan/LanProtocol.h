@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "types/TAllRouterInfos.h"
@@ -76,6 +77,9 @@ std::string EncodeStatusBlock(const TAllRouterInfos& infos);
 // the end, when a length or a flag runs past the payload. Bytes after the block are
 // ignored. A flag byte other than 0 counts as set.
 std::optional<TAllRouterInfos> DecodeStatusBlock(std::string_view bytes);
+
+// The name=value lines of a status text (each line ended by CR LF).
+std::vector<std::string> StatusTextLines(const std::string& text);
 
 // The server's whole answer to one request, given the current status.
 struct TServerReply {

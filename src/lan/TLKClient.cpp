@@ -4,21 +4,6 @@
 #include "lan/TLKClientThread.h"
 
 namespace lk {
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 2;
-  }
-  return lines;
-}
-
-}  // namespace
 
 TLKClient::TLKClient(UiDispatcher& ui) : ui_(ui), timer_(ui) {
   timer_.SetOnTimer([this] { Poll(); });
@@ -113,11 +98,11 @@ void TLKClient::HandleResponse(TLKClientThread& thread) {
     OnStateChange(Online, 0, IP);
   }
   StatusText1 = infos->StatusText1;
-  if (OnStatusList1) OnStatusList1(Lines(StatusText1));
+  if (OnStatusList1) OnStatusList1(lan::StatusTextLines(StatusText1));
   StatusText2 = infos->StatusText2;
-  if (OnStatusList2) OnStatusList2(Lines(StatusText2));
+  if (OnStatusList2) OnStatusList2(lan::StatusTextLines(StatusText2));
   StatusText3 = infos->StatusText3;
-  if (OnStatusList3) OnStatusList3(Lines(StatusText3));
+  if (OnStatusList3) OnStatusList3(lan::StatusTextLines(StatusText3));
   if (OnStatusComplete) OnStatusComplete();
 }
 
