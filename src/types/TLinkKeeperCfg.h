@@ -32,7 +32,9 @@ struct TTextflareSettings {
   bool HTTPS = false;
   bool WithSenderAddress = false;
   // Gateway base address in front of "/client/sendsms.php"; its scheme is used as written.
-  std::string GatewayURL = "https://www.textflare.de";
+  // The default names no real host, so no account data go anywhere before the user has
+  // entered the gateway of their provider.
+  std::string GatewayURL = "https://sms-gateway.example.org";
 
   bool operator==(const TTextflareSettings&) const = default;
 };

@@ -87,7 +87,7 @@ TEST_F(LkctlConfig, ShowWithoutSettingsPrintsEveryDefault) {
         "Hostnames = (none)", "Textflare.SMSText = Die neue IP-Adresse lautet %IP%.",
         "Proxy.ProxyPort = 80", "Proxy.ProxyPassword = ",
         "DynDNS.org.UpdateURL = https://members.dyndns.org/nic/update",
-        "Textflare.GatewayURL = https://www.textflare.de"}) {
+        "Textflare.GatewayURL = https://sms-gateway.example.org"}) {
     EXPECT_TRUE(HasLine(run.out, line)) << line << "\n" << run.out;
   }
   EXPECT_EQ(Lines(run.out).size(), 40u) << run.out;  // 39 values and the host names
