@@ -23,6 +23,7 @@ bool LoopDispatcher::invoke(std::function<void()> fn, std::stop_token stop) {
   if (shut_down_ || stop.stop_requested()) return false;
   queue_.push_back(Job{std::move(fn), waiter});
   queued_.notify_all();
+  if (wake_hook_) wake_hook_();
   finished_.wait(lock, [&] {
     return waiter->done || ((shut_down_ || stop.stop_requested()) && !waiter->running);
   });
@@ -35,6 +36,7 @@ void LoopDispatcher::post(std::function<void()> fn) {
   if (shut_down_) return;
   queue_.push_back(Job{std::move(fn), nullptr});
   queued_.notify_all();
+  if (wake_hook_) wake_hook_();
 }
 
 size_t LoopDispatcher::processPending() {

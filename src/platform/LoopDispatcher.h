@@ -40,6 +40,10 @@ class LoopDispatcher final : public UiDispatcher {
 
   bool onUiThread() const { return std::this_thread::get_id() == ui_thread_; }
 
+  // Called (from the queuing thread) after work was queued, so a foreign event loop can
+  // schedule processPending(). Set it before any worker starts.
+  void setWakeHook(std::function<void()> hook) { wake_hook_ = std::move(hook); }
+
  private:
   // The waiting side of an invoke(); guarded by mutex_.
   struct Waiter {
@@ -59,6 +63,7 @@ class LoopDispatcher final : public UiDispatcher {
   std::deque<Job> queue_;
   bool quit_ = false;
   bool shut_down_ = false;
+  std::function<void()> wake_hook_;
 };
 
 }  // namespace lk

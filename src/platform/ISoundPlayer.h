@@ -1,0 +1,16 @@
+#pragma once
+// Plays sounds without blocking the caller; a missing file plays nothing.
+#include <string>
+
+namespace lk {
+
+class ISoundPlayer {
+ public:
+  virtual ~ISoundPlayer() = default;
+  // A sound file by name (Windows-1252 path text); no fallback sound.
+  virtual void PlayFile(const std::string& file_name) = 0;
+  // A sound-theme event by its id, e.g. the window being minimised.
+  virtual void PlayEvent(const std::string& event_id) = 0;
+};
+
+}  // namespace lk
