@@ -1,0 +1,216 @@
+#include "desktop/AutoStart.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "i18n/MessageCatalogue.h"
+#include "i18n/MsgBox.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+namespace lk {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kEntryName = "LinkKeeper.desktop";
+constexpr const char* kErrorCaption = "LinkKeeper - AutoStart";
+// An entry is a handful of lines; anything bigger is not read past this.
+constexpr std::streamsize kMaxEntrySize = 64 * 1024;
+
+std::optional<fs::path> RunningProgram() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return std::nullopt;
+  return exe;
+}
+
+// Characters after which the Desktop Entry rules want an argument quoted.
+bool IsReserved(char c) {
+  return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos;
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Case-blind comparison of two UTF-8 commands: through Windows-1252 folding (umlauts
+// included) when both texts fit the code page, else ASCII letters only.
+bool SameCommand(const std::string& a, const std::string& b) {
+  const std::string a1252 = ansi::FromUtf8(a);
+  const std::string b1252 = ansi::FromUtf8(b);
+  if (ansi::ToUtf8(a1252) == a && ansi::ToUtf8(b1252) == b) return ansi::SameText(a1252, b1252);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+struct EntryFields {
+  bool found = false;  // the file was read
+  std::optional<std::string> exec;
+  bool hidden = false;
+  bool gnome_disabled = false;
+};
+
+EntryFields ReadEntry(const fs::path& file) {
+  EntryFields fields;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fields;
+  std::string text(static_cast<size_t>(kMaxEntrySize), '\0');
+  in.read(text.data(), kMaxEntrySize);
+  text.resize(static_cast<size_t>(in.gcount()));
+  fields.found = true;
+
+  bool in_main_group = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Trim(std::string_view(line).substr(0, eq));
+    const std::string value = Trim(std::string_view(line).substr(eq + 1));
+    if (key == "Exec") {
+      if (!fields.exec) fields.exec = value;
+    } else if (key == "Hidden") {
+      fields.hidden = value == "true";
+    } else if (key == "X-GNOME-Autostart-enabled") {
+      fields.gnome_disabled = value == "false";
+    }
+  }
+  return fields;
+}
+
+// Temp file beside the target, fsync, rename, fsync of the folder. Returns 0 or errno.
+int WriteFileAtomic(const fs::path& file, const std::string& bytes) {
+  std::string temp = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno;
+  int error = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+}  // namespace
+
+fs::path AutoStartFile() { return paths::ConfigHome() / "autostart" / kEntryName; }
+
+std::string AutoStartCommand(const std::optional<fs::path>& program) {
+  const std::optional<fs::path> exe = program ? program : RunningProgram();
+  if (!exe || exe->empty()) return {};
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(*exe, ec);
+  if (ec) return {};
+  const std::string path = absolute.string();
+
+  bool quote = false;
+  for (char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    if (IsReserved(c)) quote = true;
+  }
+  // First the Exec rules (quoting, "%" doubled), then the string-value rule that a
+  // backslash is written twice.
+  std::string exec;
+  if (quote) exec += '"';
+  for (char c : path) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) exec += '\\';
+    if (c == '%') exec += '%';
+    exec += c;
+  }
+  if (quote) exec += '"';
+  std::string value;
+  for (char c : exec) {
+    if (c == '\\') value += '\\';
+    value += c;
+  }
+  return value;
+}
+
+bool IsAutoStartEnabled(const std::optional<fs::path>& program) {
+  const std::string command = AutoStartCommand(program);
+  if (command.empty()) return false;
+  const EntryFields fields = ReadEntry(AutoStartFile());
+  if (!fields.found || !fields.exec || fields.hidden || fields.gnome_disabled) return false;
+  return SameCommand(*fields.exec, command);
+}
+
+bool SetAutoStart(bool on, const std::optional<fs::path>& program) {
+  const fs::path file = AutoStartFile();
+  if (on) {
+    const std::string command = AutoStartCommand(program);
+    if (command.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (!fs::is_directory(file.parent_path(), ec)) return false;
+    const std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=LinkKeeper\n"
+        "Exec=" +
+        command +
+        "\n"
+        "X-GNOME-Autostart-enabled=true\n";
+    const int error = WriteFileAtomic(file, entry);
+    if (error != 0) {
+      MsgBox(Messages().rsCantWriteToRegistry + " " + std::to_string(error), kErrorCaption,
+             TMsgKind::mkError, mbOK);
+      return false;
+    }
+    return true;
+  }
+  if (!IsAutoStartEnabled(program)) return true;
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    MsgBox(Messages().rsCantDeleteValueFromRegistry + " " + std::to_string(error), kErrorCaption,
+           TMsgKind::mkError, mbOK);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lk
