@@ -189,8 +189,23 @@ bool TLinkKeeper::RunCommand(TRouterCommand command) {
   ctx.RouterIP = settings.RouterIP;
   ctx.UserName = settings.UserName;
   ctx.Password = settings.Password;
-  ctx.Trace = [this](const std::string& text) { Trace(text); };
-  ctx.Provider = [this](const std::string& text) { return SubstituteProvider(text); };
+  // A command may run on a worker so the window stays responsive. Traces and the provider
+  // login (a prompt, and fields the UI thread reads) then belong to the UI thread, as the
+  // poller's do; on the UI thread itself invoke runs them at once.
+  ctx.Trace = [this](const std::string& text) {
+    if (!TraceEnabled) return;
+    if (ui_) {
+      ui_->invoke([this, &text] { Trace(text); });
+    } else {
+      Trace(text);
+    }
+  };
+  ctx.Provider = [this](const std::string& text) {
+    if (!ui_) return SubstituteProvider(text);
+    std::string result = text;
+    ui_->invoke([this, &result] { result = SubstituteProvider(result); });
+    return result;
+  };
   ctx.RememberSecret = [this](const std::string& secret) { RememberSecret(secret); };
   return RunRouterCommand(command, ctx, command_options_);
 }

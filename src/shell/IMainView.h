@@ -17,6 +17,7 @@ struct TGridRow {
   bool operator==(const TGridRow&) const = default;
 };
 
+// The view outlives the controller: the controller's destructor still calls it.
 class IMainView {
  public:
   virtual ~IMainView() = default;
@@ -43,6 +44,16 @@ class IMainView {
   virtual bool TraceWindowVisible() const = 0;
   // Ends the program (after the close was granted).
   virtual void Quit() = 0;
+
+  // Added for the controller; the defaults do nothing.
+  // The current language changed (at start-up once it is chosen, and after the
+  // configuration dialog switched it): translate the window and the trace window and set
+  // the caption "LinkKeeper" again. The message catalogue is already loaded.
+  virtual void ApplyLanguage() {}
+  // Around the error box of a failed dynamic-DNS update: show the task-bar entry first,
+  // then hide it again if the window is hidden.
+  virtual void BringToFront() {}
+  virtual void HideTaskbarButtonIfHidden() {}
 };
 
 }  // namespace lk
