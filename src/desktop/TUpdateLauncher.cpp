@@ -1,0 +1,189 @@
+#include "desktop/TUpdateLauncher.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include "desktop/TIPCClass.h"
+#include "desktop/TProcessWaitThread.h"
+#include "i18n/MessageCatalogue.h"
+#include "i18n/MessageFormat.h"
+#include "i18n/MsgBox.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+extern char** environ;
+
+namespace lk {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts file with one argument in folder, without a shell. Returns 0 or an errno value.
+int Spawn(const fs::path& file, const char* argument, const fs::path& folder, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  if (int e = posix_spawn_file_actions_init(&actions)) return e;
+  if (int e = posix_spawnattr_init(&attr)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return e;
+  }
+  // The updater starts with a clean signal state, whatever this program blocks or ignores.
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  int e = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  if (e == 0) {
+    std::string path = file.native();
+    std::string arg = argument;
+    char* argv[] = {path.data(), arg.data(), nullptr};
+    e = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
+  }
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return e;
+}
+
+}  // namespace
+
+TUpdateLauncher::TUpdateLauncher(fs::path program_folder, fs::path program_file,
+                                 fs::path queue_folder)
+    : programFolder_(fs::absolute(program_folder)),
+      programFile_(std::move(program_file)),
+      channel_(std::make_unique<TIPCClass>(std::move(queue_folder))) {
+  channel_->OnUpdateInfoRequest = [this](TIPCClass& channel) {
+    // Once an updater has found the private channel, the well-known name goes away.
+    channel.CloseStartChannel();
+    FillInfo(channel);
+  };
+  channel_->OnUpdateResult = [this](TIPCClass& channel) { TakeResult(channel); };
+}
+
+TUpdateLauncher::~TUpdateLauncher() { channel_->CloseUpdateChannel(); }
+
+fs::path TUpdateLauncher::DefaultProgramFolder() { return paths::AppDir(); }
+
+fs::path TUpdateLauncher::DefaultProgramFile() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? paths::AppDir() / "linkkeeper" : exe;
+}
+
+fs::path TUpdateLauncher::UpdateDataFolder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / kProductName;
+  const char* home = std::getenv("HOME");
+  const fs::path base = home && *home ? fs::path(home) : fs::path("/tmp");
+  return base / ".local" / "share" / kProductName;
+}
+
+bool TUpdateLauncher::UpdaterAvailable(const fs::path& program_folder) {
+  const fs::path file = program_folder / kUpdaterFile;
+  struct stat st{};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(file.c_str(), X_OK) == 0;
+}
+
+void TUpdateLauncher::FillInfo(TIPCClass& channel) const {
+  channel.Language = Language;
+  channel.ProgramFile = ansi::FromPath(programFile_);
+  channel.DataFolder = DataFolder;
+  channel.ProgramFolder = ansi::FromPath(programFolder_ / "");
+  channel.ProxyHost = ProxyHost;
+  channel.ProxyPort = ProxyPort;
+  channel.ProxyUser = ProxyUser;
+  channel.ProxyPassword = ProxyPassword;
+  channel.ProductName = kProductName;
+  channel.SecondProductName = kProductName;
+  channel.ProductVersion = kProductVersion;
+  channel.UpdateAddress = kUpdateAddress;
+  channel.IgnoreFile = kIgnoreFile;
+  channel.ReservedString1.clear();
+  channel.ReservedByte = 0;
+  channel.Reserved32 = 0;
+  channel.ReservedString2.clear();
+}
+
+void TUpdateLauncher::TakeResult(const TIPCClass& channel) {
+  restartNeeded_ = channel.RestartNeeded;
+  checkDone_ = channel.CheckDone;
+  resultReserved_ = channel.ResultReserved;
+  checkDate_ = channel.CheckDate;
+}
+
+bool TUpdateLauncher::StartUpdate(const TProcessEvents& process_events) {
+  restartNeeded_ = checkDone_ = resultReserved_ = false;
+  checkDate_ = 0.0;
+  ran_ = false;
+
+  if (!channel_->OpenUpdateChannel()) {
+    channel_->CloseUpdateChannel();
+    MsgBox(Messages().rsIPCFailed, "", TMsgKind::mkError, mbOK);
+    return false;
+  }
+
+  pid_t pid = 0;
+  const int error = Spawn(programFolder_ / kUpdaterFile, kUpdaterArgument, programFolder_, pid);
+  if (error != 0) {
+    channel_->CloseUpdateChannel();
+    const std::string reason = ansi::FromUtf8(std::generic_category().message(error));
+    MsgBox(FormatMessageText(Messages().rsFreshenExecuteError, {reason}), "", TMsgKind::mkError,
+           mbOK);
+    return false;
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = false;
+  }
+  auto waiter = std::make_unique<TProcessWaitThread>(pid, [this] {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    finishedCv_.notify_all();
+  });
+
+  std::unique_lock lock(mutex_);
+  while (!finished_) {
+    lock.unlock();
+    const bool go_on = !process_events || process_events();
+    lock.lock();
+    if (!go_on) break;  // the application is terminating; the updater keeps running
+    finishedCv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished_; });
+  }
+  lock.unlock();
+
+  waiter.reset();
+  // Joins the serving threads, so the result fields they wrote are settled.
+  channel_->CloseUpdateChannel();
+  ran_ = true;
+  return true;
+}
+
+TUpdateRunResult TUpdateLauncher::Result() const {
+  return TUpdateRunResult{ran_, checkDone_, restartNeeded_, checkDate_};
+}
+
+TUpdateRunResult TUpdateLauncher::Run(const std::string& language, const TProxySettings& proxy,
+                                      const TProcessEvents& process_events) {
+  TUpdateLauncher launcher;
+  launcher.Language = language;
+  launcher.ProxyHost = proxy.ProxyServer;
+  launcher.ProxyPort = proxy.ProxyPort;
+  launcher.ProxyUser = proxy.ProxyUserName;
+  launcher.ProxyPassword = proxy.ProxyPassword;
+  launcher.DataFolder = ansi::FromPath(UpdateDataFolder());
+  launcher.StartUpdate(process_events);
+  return launcher.Result();
+}
+
+}  // namespace lk
