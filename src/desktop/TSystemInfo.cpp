@@ -286,11 +286,10 @@ TSystemValues MakeSystemValues(const TSystemSample& sample, int screen_width, in
     };
     const std::uint64_t used = m.TotalPhys - std::min(m.AvailPhys, m.TotalPhys);
     // Rounded percent; divided first where the product could overflow.
-    const std::uint64_t load =
-        m.TotalPhys == 0 ? 0
-        : used <= std::numeric_limits<std::uint64_t>::max() / 200
-            ? (used * 200 + m.TotalPhys) / (2 * m.TotalPhys)
-            : used / (m.TotalPhys / 100);
+    const std::uint64_t load = m.TotalPhys == 0 ? 0
+                               : used <= std::numeric_limits<std::uint64_t>::max() / 200
+                                   ? (used * 200 + m.TotalPhys) / (2 * m.TotalPhys)
+                                   : used / (m.TotalPhys / 100);
     v.MemLoadPercent = std::to_string(load) + " %";
     v.TotalPhys = size(m.TotalPhys);
     v.AvailPhys = size(m.AvailPhys);

@@ -26,9 +26,9 @@ struct TMemoryFigures {
 TMemoryFigures ParseMemInfo(std::string_view text);
 
 struct TCpuFigures {
-  std::string Model;       // first model line, blanks collapsed, at most kMaxModel bytes
-  unsigned Processors = 0; // "processor" lines
-  double MHz = 0;          // first "cpu MHz" line, 0 when there is none
+  std::string Model;        // first model line, blanks collapsed, at most kMaxModel bytes
+  unsigned Processors = 0;  // "processor" lines
+  double MHz = 0;           // first "cpu MHz" line, 0 when there is none
   static constexpr size_t kMaxModel = 256;
 };
 
