@@ -32,13 +32,7 @@
 namespace lk {
 namespace {
 
-// Windows-1252 text with CR LF line breaks to a QString with "\n".
-QString ToQt(const std::string& text) {
-  QString out = QString::fromStdString(ansi::ToUtf8(text));
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return out;
-}
+QString ToQt(const std::string& text) { return AnsiToQt(text); }
 
 QStringList ToQt(const std::vector<std::string>& pieces) {
   QStringList out;
@@ -47,7 +41,7 @@ QStringList ToQt(const std::vector<std::string>& pieces) {
   return out;
 }
 
-std::string FromQt(const QString& text) { return ansi::FromUtf8(text.toStdString()); }
+std::string FromQt(const QString& text) { return QtToAnsi(text); }
 
 QString Escaped(const std::string& raw) { return ToQt(EscapeWindowText(raw)); }
 QStringList Pieces(const std::string& raw) { return ToQt(SplitItemText(EscapeWindowText(raw))); }
@@ -317,6 +311,22 @@ QObject* FindComponent(QWidget* form, const std::string& name) {
 }
 
 }  // namespace
+
+QString AnsiToQt(const std::string& text) {
+  QString out = QString::fromStdString(ansi::ToUtf8(text));
+  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return out;
+}
+
+std::string QtToAnsi(const QString& text) { return ansi::FromUtf8(text.toStdString()); }
+
+std::string QtToAnsiLines(const QString& text) {
+  QString crlf = text;
+  crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return QtToAnsi(crlf);
+}
 
 bool ApplyLanguageProperty(QWidget* form, QObject* component, const std::string& path,
                            const std::string& raw_text, std::string& error) {
