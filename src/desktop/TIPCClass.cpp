@@ -123,14 +123,20 @@ void TIPCClass::HandleMessage(const std::string& channel, std::string_view messa
     priv = privateChannel_;
   }
   if (!start.empty() && channel == start) {
-    // The private name and its terminating zero, as much as fits.
-    const std::string reply = priv + '\0';
-    std::memcpy(answer.data(), reply.data(), std::min(reply.size(), answer.size()));
+    WriteStartAnswer(priv, answer);
     return;
   }
   if (priv.empty() || channel != priv) return;
-  if (message.size() < 4) return;  // no command code
+  HandleCommand(message, answer);
+}
 
+void TIPCClass::WriteStartAnswer(const std::string& private_name, std::span<char> answer) {
+  const std::string reply = private_name + '\0';
+  std::memcpy(answer.data(), reply.data(), std::min(reply.size(), answer.size()));
+}
+
+void TIPCClass::HandleCommand(std::string_view message, std::span<char> answer) {
+  if (message.size() < 4) return;  // no command code
   std::lock_guard lock(handlerMutex_);
   switch (lq::GetU32(message, 0)) {
     case cmdInfoRequest:

@@ -77,6 +77,10 @@ class TIPCClass {
 
   // The channel handler: what a message to channel leaves in the answer buffer.
   void HandleMessage(const std::string& channel, std::string_view message, std::span<char> answer);
+  // Its part for the private channel: commands 256 and 257; anything else is ignored.
+  void HandleCommand(std::string_view message, std::span<char> answer);
+  // The start channel's answer: the private name and a zero byte, as much as fits.
+  static void WriteStartAnswer(const std::string& private_name, std::span<char> answer);
 
   // The info block as the answer to command 256 carries it.
   std::string ComposeInfoBlock() const;
