@@ -18,5 +18,7 @@ void RegisterSimulateCommand(CLI::App& app);
 void RegisterLanCommands(CLI::App& app);
 // Registers "dyndns update" and "sms send|check": the IP-change notifications.
 void RegisterNotifyCommands(CLI::App& app);
+// Registers "status-block": prints the running program's shared status block.
+void RegisterStatusBlockCommand(CLI::App& app);
 
 }  // namespace lkctl

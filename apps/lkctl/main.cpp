@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   lkctl::RegisterSimulateCommand(app);
   lkctl::RegisterLanCommands(app);
   lkctl::RegisterNotifyCommands(app);
+  lkctl::RegisterStatusBlockCommand(app);
   lk::CurlGlobalInit();  // before any thread starts
   try {
     app.parse(argc, argv);
