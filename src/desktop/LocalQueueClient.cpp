@@ -64,6 +64,7 @@ TQueueResult LocalQueueClient::Send(const std::string& queue, std::string_view m
 
   std::string received(answer_size, '\0');  // the server accepted it, so it is bounded
   if (lq::WriteFull(fd, message.data(), message.size(), deadline) != lq::TIoStatus::ioOk ||
+      lq::ReadFull(fd, &reply, 1, deadline) != lq::TIoStatus::ioOk || reply != lq::kDone ||
       lq::ReadFull(fd, received.data(), received.size(), deadline) != lq::TIoStatus::ioOk) {
     return TQueueResult::qrFailed;
   }

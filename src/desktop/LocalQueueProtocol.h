@@ -5,9 +5,11 @@
 //   client -> server  8 bytes  answer buffer size, message length (32-bit little-endian)
 //   server -> client  1 byte   'A' accepted, or 'L' over the limits (closed after it)
 //   client -> server  the message
-//   server -> client  the answer buffer, exactly the size the client stated
+//   server -> client  'D' once the handler has run, then the answer buffer, exactly the
+//                     size the client stated
 // The client waits for each step, so neither side ever has unread bytes when the other
-// closes, and a refusal arrives as a clean answer.
+// closes, a refusal arrives as a clean answer, and a client that states no answer buffer
+// still returns only after its message has been handled.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,7 @@ inline constexpr char kReady = 'R';
 inline constexpr char kBusy = 'B';
 inline constexpr char kAccepted = 'A';
 inline constexpr char kTooLarge = 'L';
+inline constexpr char kDone = 'D';
 inline constexpr size_t kRequestHeaderSize = 8;
 
 // The limits the program passes when it creates a queue.

@@ -230,6 +230,7 @@ void LocalQueueServer::Serve(lq::LocalQueueFd socket, std::shared_ptr<Queue> que
   } catch (...) {
     // A failing handler leaves the answer as it was; the client is still answered.
   }
+  answer.insert(answer.begin(), lq::kDone);
   lq::WriteFull(fd, answer.data(), answer.size(), deadline, stop);
   finish();
 }

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -221,6 +222,29 @@ TEST_F(LocalQueueTest, SeventeenthConcurrentClientIsTurnedAway) {
   for (TQueueResult r : results) EXPECT_EQ(r, TQueueResult::qrOk);
   // With the handlers done there is room again.
   EXPECT_EQ(client_.Send("slow", "x", 1, answer), TQueueResult::qrOk);
+}
+
+TEST_F(LocalQueueTest, ClientWithoutAnswerBufferReturnsAfterTheHandler) {
+  // A result message states no answer buffer; the sender must still not go on (and end)
+  // before its message has been handled.
+  Gate gate;
+  std::atomic<bool> handled{false};
+  ASSERT_TRUE(server_->CreateQueue("sink", [&](const std::string&, std::string_view, std::span<char>) {
+    gate.Enter();
+    handled = true;
+  }));
+  bool handled_at_return = false;
+  TQueueResult result = TQueueResult::qrFailed;
+  std::jthread sender([&] {
+    std::string answer;
+    result = client_.Send("sink", "result", 0, answer);
+    handled_at_return = handled;
+  });
+  ASSERT_TRUE(gate.WaitInside(1));
+  gate.Open();
+  sender.join();
+  EXPECT_EQ(result, TQueueResult::qrOk);
+  EXPECT_TRUE(handled_at_return);
 }
 
 TEST_F(LocalQueueTest, HandlerMayDestroyItsOwnQueue) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -164,6 +165,7 @@ TEST_F(TUpdateLauncherTest, ResultsAsTheUpdaterReportsThem) {
     EXPECT_EQ(r.CheckDone, c.done) << c.config;
     EXPECT_EQ(r.RestartNeeded, c.restart) << c.config;
     EXPECT_EQ(r.CheckDate, c.date) << c.config;
+    if (HasFailure()) std::cerr << test::TempDir::read(program_ / "FakeUpdater.out");
   }
   EXPECT_TRUE(boxes_.boxes.empty());
 }
@@ -217,10 +219,10 @@ TEST_F(TUpdateLauncherTest, TerminatingApplicationEndsTheWait) {
   EXPECT_EQ(pumped_, 1);
   EXPECT_TRUE(launcher.Result().Ran);
   EXPECT_TRUE(fs::is_empty(xdg_.runtimeDir() / "LinkKeeper" / "ipc"));
-  // The updater was left running; it finds no channel and ends. Reap it here, so it
-  // neither outlives its folder nor stays a zombie.
-  int status = 0;
-  EXPECT_GT(::waitpid(-1, &status, 0), 0);
+  // The updater was left running; it finds no channel and ends. Reap it here (unless the
+  // launcher's waiter already has), so it neither outlives its folder nor stays a zombie.
+  while (::waitpid(-1, nullptr, 0) > 0) {
+  }
 }
 
 TEST_F(TUpdateLauncherTest, UpdaterAvailableOnlyAsAnExecutableFile) {
