@@ -1,6 +1,5 @@
 // lkctl status-block: shows what the running program published in its shared status block.
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>

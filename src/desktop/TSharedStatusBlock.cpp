@@ -39,7 +39,7 @@ TSharedStatusBlock::~TSharedStatusBlock() {
 bool TSharedStatusBlock::Create() {
   fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return false;
-  struct stat st{};
+  struct stat st {};
   // Only a regular file of ours; an older one may have had another size or mode.
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
       ::fchmod(fd_, 0600) != 0 || ::ftruncate(fd_, kSize) != 0) {

@@ -2,10 +2,10 @@
 // One running instance per user: a lock file held with flock tells whether another
 // instance runs, and a local socket beside it lets a second start ask the first one to
 // show its window.
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/UiDispatcher.h"

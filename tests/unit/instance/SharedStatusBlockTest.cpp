@@ -32,7 +32,7 @@ TEST_F(SharedStatusBlockTest, CreatedZeroFilledPrivateInTheRuntimeFolder) {
   TSharedStatusBlock block;
   ASSERT_TRUE(block.Mapped());
   EXPECT_EQ(Bytes(), std::string(315, '\0'));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(block.File().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -111,8 +111,7 @@ TEST_P(IpPartsTest, SplitsAtDots) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, IpPartsTest,
     ::testing::Values(PartsCase{"Address", "84.12.3.200", {84, 12, 3, 200}},
-                      PartsCase{"Empty", "", {}},
-                      PartsCase{"NoDot", "17", {17}},
+                      PartsCase{"Empty", "", {}}, PartsCase{"NoDot", "17", {17}},
                       PartsCase{"LastEmptyNotCounted", "1.2.", {1, 2}},
                       PartsCase{"InnerEmptyIsZero", "1..2", {1, 0, 2}},
                       PartsCase{"OnlyADot", ".", {0}},

@@ -116,7 +116,7 @@ TEST_F(SingleInstanceTest, MultiStartRunsAsFullInstance) {
 
 TEST_F(SingleInstanceTest, FolderIsPrivate) {
   TSingleInstance first;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(Dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat(first.LockFile().c_str(), &st), 0);
@@ -187,18 +187,18 @@ TEST_P(RestoreRequest, OnlyTheRestoreLineRestores) {
   EXPECT_EQ(restored, GetParam().restores ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RestoreRequest,
-    ::testing::Values(RequestCase{"Line", "restore\n", true},
-                      RequestCase{"WithoutNewline", "restore", true},
-                      RequestCase{"TrailingBytesAfterTheLine", "restore\nrestore\n", true},
-                      RequestCase{"Empty", "", false},
-                      RequestCase{"OtherWord", "restorex\n", false},
-                      RequestCase{"UpperCase", "RESTORE\n", false},
-                      RequestCase{"Oversized", std::string(10000, 'r'), false},
-                      RequestCase{"LongLineStartingRight", "restore" + std::string(200, ' '),
-                                  false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, RestoreRequest,
+                         ::testing::Values(RequestCase{"Line", "restore\n", true},
+                                           RequestCase{"WithoutNewline", "restore", true},
+                                           RequestCase{"TrailingBytesAfterTheLine",
+                                                       "restore\nrestore\n", true},
+                                           RequestCase{"Empty", "", false},
+                                           RequestCase{"OtherWord", "restorex\n", false},
+                                           RequestCase{"UpperCase", "RESTORE\n", false},
+                                           RequestCase{"Oversized", std::string(10000, 'r'), false},
+                                           RequestCase{"LongLineStartingRight",
+                                                       "restore" + std::string(200, ' '), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lk
