@@ -1,5 +1,7 @@
 // lkctl lan status|send: talks to a LinkKeeper LAN status server.
+#include <atomic>
 #include <charconv>
+#include <csignal>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -8,15 +10,19 @@
 
 #include "Commands.h"
 #include "TerminalText.h"
+#include "ConsoleMainView.h"
 #include "EngineSetup.h"
 #include "lan/LanExchange.h"
 #include "lan/LanProtocol.h"
 #include "lan/TLKServer.h"
 #include "platform/Ansi.h"
+#include "platform/LoopDispatcher.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "shell/DayNumber.h"
 #include "shell/LinkKeeperConfig.h"
 #include "shell/SecretKeys.h"
+#include "shell/TMainController.h"
 #include "shell/TTheRegIniFile.h"
 
 namespace lkctl {
@@ -146,93 +152,60 @@ struct ServeOptions {
 std::atomic<bool> g_stop{false};
 void OnStopSignal(int) { g_stop = true; }
 
-std::string ListText(const lk::TKeyList& list) {
-  std::string text;
-  for (const auto& [name, value] : list.Pairs()) {
-    if (!text.empty()) text += "\r\n";
-    text += name + "=" + value;
-  }
-  return text;
-}
-
 int Serve(const ServeOptions& o) {
-  auto run = MakeEngine(o.overrides, "serve");
-  lk::TLinkKeeper& engine = *run->engine;
-  lk::TLKServer server(run->ui);
-  int port = o.port.value_or(0);
-  if (!o.port) {
+  lk::LoopDispatcher ui;
+  TerminalProviderPrompt prompt;
+  g_stop = false;
+  ConsoleMainView view(std::cout, [] { g_stop = true; });
+  // The desktop program's controller, without a window: the same reports, publishing and
+  // LAN answers, no sounds and no program start.
+  lk::TMainController controller(view, ui, nullptr, nullptr, nullptr, lk::paths::AppDir());
+  const lk::SecretKeys keys = lk::SecretKeys::Load();
+  controller.LoadSettings = [&o, &keys] {
     lk::Registry registry(lk::Registry::DefaultFile());
     lk::TTheRegIniFile store(registry);
-    const lk::TLinkKeeperCfg cfg =
-        lk::LoadConfig(store, lk::SecretKeys::Load(), lk::NowAsDayNumber());
-    port = cfg.ServerPort;
-  }
+    lk::TLinkKeeperCfg cfg = lk::LoadConfig(store, keys, lk::NowAsDayNumber());
+    const EngineOverrides& v = o.overrides;
+    if (v.router) cfg.RouterName = lk::ansi::FromUtf8(*v.router);
+    if (v.ip) cfg.RouterIP = lk::ansi::FromUtf8(*v.ip);
+    if (v.user) cfg.Username = lk::ansi::FromUtf8(*v.user);
+    if (v.password) cfg.RouterPassword = lk::ansi::FromUtf8(*v.password);
+    if (v.interval) cfg.RefreshInterval = *v.interval;
+    if (o.port) cfg.ServerPort = *o.port;
+    cfg.IsClient = false;
+    cfg.IsServer = true;
+    return cfg;
+  };
+  // Only what the controller itself records goes back to the store, never the overrides.
+  controller.SaveSettings = [&keys](lk::TLinkKeeperCfg& cfg) {
+    lk::Registry registry(lk::Registry::DefaultFile());
+    lk::TTheRegIniFile store(registry);
+    lk::TLinkKeeperCfg stored = lk::LoadConfig(store, keys, lk::NowAsDayNumber());
+    stored.LastUploadedIP = cfg.LastUploadedIP;
+    stored.LastUpdate = cfg.LastUpdate;
+    lk::SaveConfig(store, keys, stored);
+  };
+  controller.ProviderPrompt = &prompt;
+  controller.Start();
 
-  // The snapshot is built on the UI thread from the engine's reports and handed to the
-  // server at the end of each cycle.
-  lk::TAllRouterInfos status;
-  if (engine.RouterIndex() >= 0 && engine.RouterIndex() < engine.Routers().Count()) {
-    status.RouterName = engine.Routers().Entry(engine.RouterIndex()).Name;
+  const std::string router = controller.Config().RouterName;
+  if (!controller.Engine()->Active()) {
+    std::cerr << "lkctl serve: "
+              << (router.empty() ? std::string("no router model configured; use --router NAME")
+                                 : "unknown router model \"" + lk::ansi::ToUtf8(router) + "\"")
+              << " (see lkctl routers list)\n";
+    return 2;
   }
-  engine.OnStatus1 = [&](void*, bool online, const std::string& ip, bool) {
-    status.Online = online;
-    status.IP = ip;
-  };
-  engine.OnStatus2 = [&](void*, const lk::TKeyList& l) { status.StatusText1 = ListText(l); };
-  engine.OnStatus3 = [&](void*, const lk::TKeyList& l) { status.StatusText2 = ListText(l); };
-  engine.OnStatus4 = [&](void*, const lk::TKeyList& l) { status.StatusText3 = ListText(l); };
-  engine.OnError = [&](void*, int32_t, int32_t) {
-    std::cerr << "lkctl serve: the router did not answer as expected\n";
-  };
-  engine.OnCycleDone = [&](void*) {
-    status.CanGoOnline = engine.CanGoOnline();
-    status.CanGoOffline = engine.CanGoOffline();
-    status.CanUserDef1 = engine.CanUserDef1();
-    status.CanUserDef2 = engine.CanUserDef2();
-    status.CanUserDef3 = engine.CanUserDef3();
-    server.SetStatus(status);
-    std::cout << "status: " << (status.Online ? "online" : "offline")
-              << (status.IP.empty() ? "" : ", IP " + lk::ansi::ToUtf8(status.IP)) << std::endl;
-  };
-  server.OnClientConnected = [](lk::TLKServer& s) {
-    std::cout << s.ClientCount() << " clients connected" << std::endl;
-  };
-  server.OnClientDisconnected = server.OnClientConnected;
-  server.OnAction = [&](uint32_t command) {
-    std::cout << "action: " << lk::lan::CommandName(command) << std::endl;
-    switch (command) {
-      case lk::lan::cmdGoOnline:
-        engine.GoOnline();
-        break;
-      case lk::lan::cmdGoOffline:
-        engine.GoOffline();
-        break;
-      case lk::lan::cmdUserDef1:
-        engine.UserDefFunction1();
-        break;
-      case lk::lan::cmdUserDef2:
-        engine.UserDefFunction2();
-        break;
-      case lk::lan::cmdUserDef3:
-        engine.UserDefFunction3();
-        break;
-      default:
-        break;
-    }
-  };
-  server.SetPort(port);
-  server.SetActive(true);  // a failure is reported on stderr by the message presenter
-  if (!server.Active()) return 1;
-  std::cout << "serving on port " << server.LocalPort() << std::endl;
+  // A failure to listen was reported on stderr by the message presenter.
+  if (!controller.Server()->Active()) return 1;
+  std::cout << "serving on port " << controller.Server()->LocalPort() << std::endl;
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  engine.SetActive(true);
-  run->ui.runUntil([] { return g_stop.load(); }, std::chrono::hours(24 * 365));
-  server.SetActive(false);
-  engine.SetActive(false);
-  run->ui.shutdown();  // workers may be waiting on us: let them go before joining
-  run->engine.reset();
+  ui.runUntil([] { return g_stop.load(); }, std::chrono::hours(24 * 365));
+  controller.CloseQuery();
+  // Waits for a router command a LAN client asked for just before.
+  controller.Shutdown();
   return 0;
 }
 
