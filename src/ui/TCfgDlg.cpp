@@ -17,9 +17,11 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -103,7 +105,6 @@ TCfgDlg::TCfgDlg(TCfgDlgContext context, QWidget* parent)
   setObjectName(QStringLiteral("CfgDlg"));
   setWindowTitle(QStringLiteral("Konfiguration"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  setFixedSize(387, 491);
   if (!context_.InputQuery) {
     context_.InputQuery = [this](const std::string& caption, const std::string& prompt,
                                  std::string& value) {
@@ -162,7 +163,20 @@ TCfgDlg::TCfgDlg(TCfgDlgContext context, QWidget* parent)
   }
 
   if (context_.LanguageFile) TranslateForm(this, *context_.LanguageFile);
+  FitSize();
   RunEnablingRules();
+}
+
+void TCfgDlg::FitSize() {
+  // The designed size, unless this desktop's font needs more room for the tabs or the
+  // longest caption.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  layout()->activate();
+  const QSize needed = minimumSizeHint();
+  const int tabs =
+      pager_->tabBar()->sizeHint().width() + 2 * layout()->contentsMargins().left() + 8;
+  setFixedSize(std::max({387, needed.width(), tabs}), std::max(491, needed.height()));
 }
 
 TCfgDlg::~TCfgDlg() {

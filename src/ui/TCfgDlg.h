@@ -100,6 +100,7 @@ class TCfgDlg : public QDialog, public ICfgDialog {
   void BuildDynDNSPage(QWidget* page);
   void BuildSmsPage(QWidget* page);
   void RunEnablingRules();
+  void FitSize();
   void TestSmsDone(const std::string& answer);
   void BrowseFile(QLineEdit* edit);
   QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& text,
