@@ -14,11 +14,16 @@ namespace lk {
 
 const char* QueueResultName(TQueueResult result) {
   switch (result) {
-    case TQueueResult::qrOk: return "ok";
-    case TQueueResult::qrNoQueue: return "no queue";
-    case TQueueResult::qrBusy: return "busy";
-    case TQueueResult::qrTooLarge: return "too large";
-    case TQueueResult::qrFailed: return "failed";
+    case TQueueResult::qrOk:
+      return "ok";
+    case TQueueResult::qrNoQueue:
+      return "no queue";
+    case TQueueResult::qrBusy:
+      return "busy";
+    case TQueueResult::qrTooLarge:
+      return "too large";
+    case TQueueResult::qrFailed:
+      return "failed";
   }
   return "?";
 }
@@ -53,8 +58,8 @@ TQueueResult LocalQueueClient::Send(const std::string& queue, std::string_view m
   if (reply == lq::kBusy) return TQueueResult::qrBusy;
   if (reply != lq::kReady) return TQueueResult::qrFailed;
 
-  const std::string header = lq::EncodeRequestHeader(
-      {answer_size, static_cast<uint32_t>(message.size())});
+  const std::string header =
+      lq::EncodeRequestHeader({answer_size, static_cast<uint32_t>(message.size())});
   if (lq::WriteFull(fd, header.data(), header.size(), deadline) != lq::TIoStatus::ioOk ||
       lq::ReadFull(fd, &reply, 1, deadline) != lq::TIoStatus::ioOk) {
     return TQueueResult::qrFailed;

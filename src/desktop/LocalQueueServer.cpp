@@ -74,7 +74,7 @@ bool LocalQueueServer::CreateQueue(const std::string& name, THandler handler, un
     ::unlink(address.sun_path);
     if (::bind(queue->listener.get(), addr, sizeof(address)) != 0) return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::lstat(address.sun_path, &st) != 0) return false;
   queue->dev = st.st_dev;
   queue->ino = st.st_ino;
@@ -135,7 +135,7 @@ void LocalQueueServer::Wake() const {
 
 void LocalQueueServer::UnlinkIfOurs(const Queue& queue) {
   // Only the file this server bound: another process may have replaced a stale one.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(queue.path.c_str(), &st) == 0 && st.st_dev == queue.dev && st.st_ino == queue.ino) {
     ::unlink(queue.path.c_str());
   }
@@ -187,10 +187,9 @@ void LocalQueueServer::Accept(const std::shared_ptr<Queue>& queue) {
     }
     ++queue->active;
     auto& connection = *connections_.emplace_back(std::make_unique<Connection>());
-    connection.thread = std::jthread(
-        [this, s = std::move(socket), queue, &connection]() mutable {
-          Serve(std::move(s), std::move(queue), connection);
-        });
+    connection.thread = std::jthread([this, s = std::move(socket), queue, &connection]() mutable {
+      Serve(std::move(s), std::move(queue), connection);
+    });
   }
 }
 
@@ -207,8 +206,7 @@ void LocalQueueServer::Serve(lq::LocalQueueFd socket, std::shared_ptr<Queue> que
   const char ready = lq::kReady;
   char header_bytes[lq::kRequestHeaderSize];
   if (lq::WriteFull(fd, &ready, 1, deadline, stop) != lq::TIoStatus::ioOk ||
-      lq::ReadFull(fd, header_bytes, sizeof(header_bytes), deadline, stop) !=
-          lq::TIoStatus::ioOk) {
+      lq::ReadFull(fd, header_bytes, sizeof(header_bytes), deadline, stop) != lq::TIoStatus::ioOk) {
     return finish();
   }
   const lq::TRequestHeader header =

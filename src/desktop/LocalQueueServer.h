@@ -26,8 +26,8 @@ class LocalQueueServer {
  public:
   // Runs on a serving thread. answer is zero-filled; what the handler leaves in it is
   // sent back. It may call DestroyQueue, but not Stop or the destructor.
-  using THandler =
-      std::function<void(const std::string& queue, std::string_view message, std::span<char> answer)>;
+  using THandler = std::function<void(const std::string& queue, std::string_view message,
+                                      std::span<char> answer)>;
 
   explicit LocalQueueServer(std::filesystem::path folder = lq::DefaultQueueFolder());
   ~LocalQueueServer();

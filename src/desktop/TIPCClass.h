@@ -98,7 +98,7 @@ class TIPCClass {
   mutable std::mutex namesMutex_;
   std::string startChannel_;
   std::string privateChannel_;
-  std::mutex handlerMutex_;  // one message at a time touches the fields
+  std::mutex handlerMutex_;                   // one message at a time touches the fields
   std::unique_ptr<LocalQueueServer> queues_;  // last: its threads stop before the rest goes
 };
 

@@ -89,9 +89,8 @@ fs::path TUpdateLauncher::UpdateDataFolder() {
 
 bool TUpdateLauncher::UpdaterAvailable(const fs::path& program_folder) {
   const fs::path file = program_folder / kUpdaterFile;
-  struct stat st{};
-  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(file.c_str(), X_OK) == 0;
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
 }
 
 void TUpdateLauncher::FillInfo(TIPCClass& channel) const {

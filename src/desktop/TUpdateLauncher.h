@@ -62,7 +62,8 @@ class TUpdateLauncher {
 
   // Whether "Freshen" is an executable file in the folder; the update question and the
   // update button are offered only then.
-  static bool UpdaterAvailable(const std::filesystem::path& program_folder = DefaultProgramFolder());
+  static bool UpdaterAvailable(
+      const std::filesystem::path& program_folder = DefaultProgramFolder());
 
   // $XDG_DATA_HOME/LinkKeeper (~/.local/share/LinkKeeper when unset). Not created here.
   static std::filesystem::path UpdateDataFolder();

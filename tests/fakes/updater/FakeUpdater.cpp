@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   if (r != TQueueResult::qrOk) return 6;
 
   BlockReader block(answer);
-  const char* names[] = {"language", "program_file", "second_product", "data_folder",
-                         "program_folder", "proxy_host", "proxy_user", "proxy_password"};
+  const char* names[] = {"language",       "program_file", "second_product", "data_folder",
+                         "program_folder", "proxy_host",   "proxy_user",     "proxy_password"};
   if (block.U32() != 256u) return 7;
   for (const char* name : names) {
     const auto text = block.Text();

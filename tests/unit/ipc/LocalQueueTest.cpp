@@ -66,8 +66,7 @@ lq::LocalQueueFd RawConnect(const fs::path& path) {
 std::string RawRead(int fd, size_t n) {
   std::string bytes(n, '\0');
   lq::SetNonBlocking(fd);
-  const auto status =
-      lq::ReadFull(fd, bytes.data(), n, std::chrono::steady_clock::now() + 20s);
+  const auto status = lq::ReadFull(fd, bytes.data(), n, std::chrono::steady_clock::now() + 20s);
   return status == lq::TIoStatus::ioOk ? bytes : std::string("<closed>");
 }
 
@@ -75,12 +74,12 @@ class LocalQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<LocalQueueServer>();
-    ASSERT_TRUE(server_->CreateQueue("echo", [](const std::string& queue, std::string_view message,
-                                                std::span<char> answer) {
-      // queue name, then the message reversed, as far as the buffer goes
-      const std::string reply = queue + ":" + std::string(message.rbegin(), message.rend());
-      std::memcpy(answer.data(), reply.data(), std::min(reply.size(), answer.size()));
-    }));
+    ASSERT_TRUE(server_->CreateQueue(
+        "echo", [](const std::string& queue, std::string_view message, std::span<char> answer) {
+          // queue name, then the message reversed, as far as the buffer goes
+          const std::string reply = queue + ":" + std::string(message.rbegin(), message.rend());
+          std::memcpy(answer.data(), reply.data(), std::min(reply.size(), answer.size()));
+        }));
   }
 
   test::ScopedXdgHome xdg_;
@@ -109,7 +108,7 @@ TEST_F(LocalQueueTest, AnswerHasExactlyTheStatedSize) {
 TEST_F(LocalQueueTest, QueuesLiveInAPrivateFolder) {
   const fs::path folder = xdg_.runtimeDir() / "LinkKeeper" / "ipc";
   EXPECT_EQ(server_->Folder(), folder);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::lstat((folder / "echo").c_str(), &st), 0);
@@ -128,8 +127,9 @@ TEST_F(LocalQueueTest, DestroyedOrUnknownQueueIsNotFound) {
 
 TEST_F(LocalQueueTest, RefusesNamesThatAreNoPlainFileName) {
   const auto handler = [](const std::string&, std::string_view, std::span<char>) {};
-  for (const std::string& name : std::vector<std::string>{"", ".hidden", "../escape", "a/b", "sp ace", std::string(65, 'x'),
-                                 std::string("nul\0x", 5)}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".hidden", "../escape", "a/b", "sp ace", std::string(65, 'x'),
+                                std::string("nul\0x", 5)}) {
     EXPECT_FALSE(server_->CreateQueue(name, handler)) << name;
     std::string answer;
     EXPECT_EQ(client_.Send(name, "", 0, answer), TQueueResult::qrNoQueue) << name;
@@ -229,10 +229,11 @@ TEST_F(LocalQueueTest, ClientWithoutAnswerBufferReturnsAfterTheHandler) {
   // before its message has been handled.
   Gate gate;
   std::atomic<bool> handled{false};
-  ASSERT_TRUE(server_->CreateQueue("sink", [&](const std::string&, std::string_view, std::span<char>) {
-    gate.Enter();
-    handled = true;
-  }));
+  ASSERT_TRUE(
+      server_->CreateQueue("sink", [&](const std::string&, std::string_view, std::span<char>) {
+        gate.Enter();
+        handled = true;
+      }));
   bool handled_at_return = false;
   TQueueResult result = TQueueResult::qrFailed;
   std::jthread sender([&] {

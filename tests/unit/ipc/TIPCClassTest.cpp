@@ -1,5 +1,3 @@
-#include "desktop/TIPCClass.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "desktop/LocalQueueClient.h"
 #include "desktop/LocalQueueServer.h"
+#include "desktop/TIPCClass.h"
 #include "support/TempDir.h"
 
 namespace lk {
@@ -53,13 +52,19 @@ TEST(PrivateChannelName, RepeatsThePartsUntilThirtyTwoCharacters) {
   };
   const std::vector<Case> cases = {
       // 1 + 10 + 14 = 25 characters: the parts come a second time, with the second time.
-      {7, "LinkKeeper", "7LinkKeeper03202415102030" "7LinkKe"},
+      {7, "LinkKeeper",
+       "7LinkKeeper03202415102030"
+       "7LinkKe"},
       // 31 characters: one more character of the second round.
-      {1234567, "LinkKeeper", "1234567LinkKeeper03202415102030" "1"},
+      {1234567, "LinkKeeper",
+       "1234567LinkKeeper03202415102030"
+       "1"},
       // Exactly 32 in one round.
       {12345678, "LinkKeeper", "12345678LinkKeeper03202415102030"},
       // Only letters and digits of the product name count.
-      {42, "Link Keeper-2.0 \xE4", "42LinkKeeper2003202415102030" "42Li"},
+      {42, "Link Keeper-2.0 \xE4",
+       "42LinkKeeper2003202415102030"
+       "42Li"},
   };
   for (const Case& c : cases) {
     int calls = 0;
@@ -76,8 +81,10 @@ TEST(PrivateChannelName, RepeatsThePartsUntilThirtyTwoCharacters) {
   const auto clock = [&] {
     return ++calls == 1 ? Time(2024, 3, 15, 10, 20, 30) : Time(2025, 12, 1, 2, 3, 4);
   };
-  EXPECT_EQ(TIPCClass::MakePrivateChannelName(1, "", clock), "103202415102030" "112202501020304"
-                                                             "11");
+  EXPECT_EQ(TIPCClass::MakePrivateChannelName(1, "", clock),
+            "103202415102030"
+            "112202501020304"
+            "11");
 }
 
 class TIPCClassTest : public ::testing::Test {
@@ -90,7 +97,9 @@ class TIPCClassTest : public ::testing::Test {
     channel_.ProgramFolder = "/opt/lk/";
     channel_.ProxyHost = "proxy";
     channel_.ProxyUser = "me";
-    channel_.ProxyPassword = "s\xE9" "cret";
+    channel_.ProxyPassword =
+        "s\xE9"
+        "cret";
     channel_.ProxyPort = -2;
     channel_.ProductName = "LinkKeeper";
     channel_.ProductVersion = "LinkKeeper 2.00";
@@ -104,9 +113,11 @@ class TIPCClassTest : public ::testing::Test {
   static std::string ExpectedBlock() {
     return U32(256) + Str("Deutsch") + Str("/opt/lk/linkkeeper") + Str("LinkKeeper") +
            Str("/home/u/.local/share/LinkKeeper") + Str("/opt/lk/") + Str("proxy") + Str("me") +
-           Str("s\xE9" "cret") + std::string("\xFE\xFF\xFF\xFF", 4) + Str("LinkKeeper") +
-           Str("LinkKeeper 2.00") + Str("https://u/") + Str("LKingore.dat") + Str("") +
-           std::string(1, '\0') + U32(0) + Str("");
+           Str("s\xE9"
+               "cret") +
+           std::string("\xFE\xFF\xFF\xFF", 4) + Str("LinkKeeper") + Str("LinkKeeper 2.00") +
+           Str("https://u/") + Str("LKingore.dat") + Str("") + std::string(1, '\0') + U32(0) +
+           Str("");
   }
 
   std::string Ask(const std::string& queue, const std::string& message, uint32_t size) {
@@ -189,7 +200,7 @@ TEST_F(TIPCClassTest, ResultMessageFillsTheResultFields) {
   const std::vector<Case> cases = {
       {ResultMessage(1, 0, 7, 45123.5), true, true, false, true, 45123.5},
       {ResultMessage(0, 0x80, 0, -1.25), true, false, true, false, -1.25},
-      {ResultMessage(0, 1, 0, 0.0, 40), true, false, true, false, 0.0},  // longer is fine
+      {ResultMessage(0, 1, 0, 0.0, 40), true, false, true, false, 0.0},    // longer is fine
       {ResultMessage(1, 1, 1, 9.0, 31), false, false, false, false, 0.0},  // no room for the date
   };
   for (const Case& c : cases) {
@@ -212,9 +223,8 @@ TEST_F(TIPCClassTest, ResultMessageFillsTheResultFields) {
 TEST_F(TIPCClassTest, UnknownCommandsAndForeignChannelsAreIgnored) {
   ASSERT_TRUE(channel_.OpenUpdateChannel());
   const std::string priv = channel_.PrivateChannelName();
-  for (const std::string& message :
-       {U32(258), U32(0), U32(255) + ResultMessage(1, 1, 1, 5.0), std::string("\x00\x01", 2),
-        std::string(), U32(0x00010100)}) {
+  for (const std::string& message : {U32(258), U32(0), U32(255) + ResultMessage(1, 1, 1, 5.0),
+                                     std::string("\x00\x01", 2), std::string(), U32(0x00010100)}) {
     EXPECT_EQ(Ask(priv, message, 16), std::string(16, '\0'));
   }
   // Channel names that are neither ours nor the start channel, straight to the handler.

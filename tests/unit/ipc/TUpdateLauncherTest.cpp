@@ -1,5 +1,3 @@
-#include "desktop/TUpdateLauncher.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "desktop/LocalQueueServer.h"
+#include "desktop/TUpdateLauncher.h"
 #include "i18n/MessageCatalogue.h"
 #include "support/RecordingPresenter.h"
 #include "support/TempDir.h"
@@ -27,12 +26,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -55,8 +58,10 @@ class TUpdateLauncherTest : public ::testing::Test {
   void SetUp() override {
     std::string messages;
     for (const std::string& name : MessageNames()) {
-      if (name == "rsFreshenExecuteError") messages += name + "=Cannot start the updater: %s\n";
-      else messages += name + "=" + name + "\n";
+      if (name == "rsFreshenExecuteError")
+        messages += name + "=Cannot start the updater: %s\n";
+      else
+        messages += name + "=" + name + "\n";
     }
     SetMessageFile(dir_.write("test.msg", messages).string());
     LoadMessages();
@@ -264,9 +269,8 @@ TEST(TUpdateRunResult, LastUpdateAndRestartFollowTheReport) {
   };
   const double now = 46000.75;
   const std::vector<Case> cases = {
-      {{true, true, true, 45000.5}, 45000.5, true},
-      {{true, true, false, 45000.5}, 45000.5, false},
-      {{true, true, true, 0.0}, now, true},     // done, but no date: now
+      {{true, true, true, 45000.5}, 45000.5, true}, {{true, true, false, 45000.5}, 45000.5, false},
+      {{true, true, true, 0.0}, now, true},        // done, but no date: now
       {{true, false, true, 45000.5}, now, false},  // not done: now, no restart
       {{false, true, true, 45000.5}, now, false},  // did not run
   };
