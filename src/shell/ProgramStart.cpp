@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-
 #include "engine/TextUtils.h"
 #include "platform/Ansi.h"
 
@@ -29,8 +28,8 @@ TProgramStart PrepareProgramStart(const std::string& program, const std::string&
   }
   if (!IsIPAddressText(ip)) {
     result.Reason = "Program not started: the reported IP \"" + ip +
-                    "\" is no IPv4 or IPv6 address, so it does not replace %IP% in \"" +
-                    program + "\"";
+                    "\" is no IPv4 or IPv6 address, so it does not replace %IP% in \"" + program +
+                    "\"";
     return result;
   }
   result.Start = true;

@@ -3,8 +3,7 @@
 namespace lk {
 
 TCommandWorker::TCommandWorker(std::function<void()> progress)
-    : progress_(std::move(progress)),
-      thread_([this](std::stop_token stop) { Run(stop); }) {}
+    : progress_(std::move(progress)), thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 TCommandWorker::~TCommandWorker() {
   Finish();

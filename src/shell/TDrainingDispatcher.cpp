@@ -14,7 +14,7 @@ bool TDrainingDispatcher::invoke(std::function<void()> fn, std::stop_token stop)
     std::optional<std::stop_callback<std::function<void()>>> by_caller;
     if (stop.stop_possible()) by_caller.emplace(stop, [&either] { either.request_stop(); });
     std::stop_callback<std::function<void()>> by_drain(forwarding,
-                                                      [&either] { either.request_stop(); });
+                                                       [&either] { either.request_stop(); });
     if (ui_.invoke(fn, either.get_token())) return true;
     // Not run: the program's dispatcher shut down, the caller stopped, or draining began.
     if (stop.stop_requested()) return false;

@@ -378,9 +378,9 @@ void TMainController::UserDefBtnClick(int n) {
   static constexpr TMainCommand kButtons[] = {TMainCommand::UserDef1, TMainCommand::UserDef2,
                                               TMainCommand::UserDef3};
   static constexpr uint32_t kCodes[] = {lan::cmdUserDef1, lan::cmdUserDef2, lan::cmdUserDef3};
-  static constexpr bool (TLinkKeeper::*kFunctions[])() = {
-      &TLinkKeeper::UserDefFunction1, &TLinkKeeper::UserDefFunction2,
-      &TLinkKeeper::UserDefFunction3};
+  static constexpr bool (TLinkKeeper::*kFunctions[])() = {&TLinkKeeper::UserDefFunction1,
+                                                          &TLinkKeeper::UserDefFunction2,
+                                                          &TLinkKeeper::UserDefFunction3};
   if (n < 1 || n > 3 || !CommandEnabled(kButtons[n - 1])) return;
   if (config_.IsClient) {
     if (client_) client_->SendCommand(kCodes[n - 1]);
@@ -484,8 +484,7 @@ void TMainController::CfgBtnClick() {
   view_.SetServerLabel(server_->Active(), ClientsLabelText());
   if (c.IsClient) client_->PollNow();
 
-  if (!c.RouterName.empty() &&
-      (c.RouterName != old_router || c.DynDNS.Active != old_dyndns)) {
+  if (!c.RouterName.empty() && (c.RouterName != old_router || c.DynDNS.Active != old_dyndns)) {
     published_ip_.clear();
   }
 }
@@ -519,9 +518,7 @@ void TMainController::SaveProviderLogin(const std::string& user, const std::stri
   }
 }
 
-size_t TMainController::CommandsOutstanding() const {
-  return worker_ ? worker_->Outstanding() : 0;
-}
+size_t TMainController::CommandsOutstanding() const { return worker_ ? worker_->Outstanding() : 0; }
 
 // --- Helpers
 

@@ -188,7 +188,8 @@ TEST_F(CfgApplyTest, DynDnsSwitchedOnWhileOnlinePublishesAfterTheSave) {
   ctl_->ShowState(true, "192.0.2.1");
   ASSERT_TRUE(saved_.empty());
   TCfgDialogResult r = Answer();
-  r.Cfg.DynDNS = {true, 0, false, "user", "pw", {"home.example.org"}, "", router_.Url("nic/update")};
+  r.Cfg.DynDNS = {
+      true, 0, false, "user", "pw", {"home.example.org"}, "", router_.Url("nic/update")};
   dialog_.answer = r;
   ctl_->CfgBtnClick();
   // First the dialog's save, then the publish with its own.

@@ -43,12 +43,13 @@ TEST_F(ControllerTest, ConnectRunsOnTheWorkerAndItsTraceReachesTheView) {
 TEST_F(ControllerTest, CommandsReachTheRouterOneAtATimeInOrder) {
   Start(Cfg());
   ctl_->ShowState(true, "192.0.2.1");
-  ctl_->UserDefBtnClick(1);     // enabled by the model
-  ctl_->UserDefBtnClick(2);     // "none": disabled, nothing sent
-  ctl_->DisconnectBtnClick();   // offline display at once
+  ctl_->UserDefBtnClick(1);    // enabled by the model
+  ctl_->UserDefBtnClick(2);    // "none": disabled, nothing sent
+  ctl_->DisconnectBtnClick();  // offline display at once
   EXPECT_EQ(view_.state, "OFF");
   ctl_->ConnectBtnClick();
-  ASSERT_TRUE(PumpUntil([&] { return ctl_->CommandsOutstanding() == 0 && RequestsTo("/connect.cgi") == 1; }));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return ctl_->CommandsOutstanding() == 0 && RequestsTo("/connect.cgi") == 1; }));
   std::vector<std::string> sent;
   for (const auto& r : router_.Requests()) {
     if (r.Path != "/status1.htm") sent.push_back(r.Path);

@@ -48,20 +48,43 @@ TEST_P(DisplayTest, ReportSetsLabelsTrayAndCommands) {
   EXPECT_EQ(ctl_->CurrentIP(), c.online ? "192.0.2.10" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DisplayTest,
-    ::testing::Values(
-        // The model offers connect, disconnect and user-defined action 1.
-        DisplayCase{"DirectOnline", false, true, "ON", "192.0.2.10", "online at 192.0.2.10",
-                    true, {false, true, true, false, false}},
-        DisplayCase{"DirectOffline", false, false, "OFF", "---.---.---.---", "offline", false,
-                    {true, false, false, false, false}},
-        // The serving PC's flags count, not the local engine's.
-        DisplayCase{"ClientOnline", true, true, "ON", "192.0.2.10", "online at 192.0.2.10", true,
-                    {false, true, false, true, false}},
-        DisplayCase{"ClientOffline", true, false, "OFF", "---.---.---.---", "offline", false,
-                    {false, false, false, false, false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DisplayTest,
+                         ::testing::Values(
+                             // The model offers connect, disconnect and user-defined action 1.
+                             DisplayCase{"DirectOnline",
+                                         false,
+                                         true,
+                                         "ON",
+                                         "192.0.2.10",
+                                         "online at 192.0.2.10",
+                                         true,
+                                         {false, true, true, false, false}},
+                             DisplayCase{"DirectOffline",
+                                         false,
+                                         false,
+                                         "OFF",
+                                         "---.---.---.---",
+                                         "offline",
+                                         false,
+                                         {true, false, false, false, false}},
+                             // The serving PC's flags count, not the local engine's.
+                             DisplayCase{"ClientOnline",
+                                         true,
+                                         true,
+                                         "ON",
+                                         "192.0.2.10",
+                                         "online at 192.0.2.10",
+                                         true,
+                                         {false, true, false, true, false}},
+                             DisplayCase{"ClientOffline",
+                                         true,
+                                         false,
+                                         "OFF",
+                                         "---.---.---.---",
+                                         "offline",
+                                         false,
+                                         {false, false, false, false, false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ErrorShowsTheOfflineDisplayAndResetsGridAndTexts) {
   Start(Cfg());
@@ -85,12 +108,10 @@ TEST_F(ControllerTest, ClientErrorTracesItsDetailsAndDisconnectTracesTheLoss) {
   Start(Cfg());
   ctl_->ShowClientError("connection refused", 0, 264, 0);
   EXPECT_EQ(view_.traces, (std::vector<std::string>{"error: connection refused", "error code: 0",
-                                                    "last command: 264",
-                                                    "last response code: 0"}));
+                                                    "last command: 264", "last response code: 0"}));
   view_.traces.clear();
   ctl_->ShowClientError("", 0, 274, 3);
-  EXPECT_EQ(view_.traces,
-            (std::vector<std::string>{"last command: 274", "last response code: 3"}));
+  EXPECT_EQ(view_.traces, (std::vector<std::string>{"last command: 274", "last response code: 3"}));
   ctl_->ShowState(true, "192.0.2.10");
   ctl_->ClientDisconnected();
   EXPECT_TRUE(view_.Traced("Disconnected from Server"));
@@ -128,8 +149,8 @@ TEST_P(StateChangeTest, SoundAndProgramOnlyOnAChange) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, StateChangeTest,
     ::testing::Values(
-        ChangeCase{"FirstOnlineCounts", {{true, "192.0.2.1"}}, {"on.wav"},
-                   {"/opt/notify --ip=192.0.2.1"}},
+        ChangeCase{
+            "FirstOnlineCounts", {{true, "192.0.2.1"}}, {"on.wav"}, {"/opt/notify --ip=192.0.2.1"}},
         ChangeCase{"FirstOfflineDoesNot", {{false, ""}}, {}, {}},
         ChangeCase{"OnlineAgainWithNewIPDoesNot",
                    {{true, "192.0.2.1"}, {true, "192.0.2.2"}, {true, "192.0.2.2"}},
@@ -176,17 +197,17 @@ TEST_P(ProgramStartTest, PlaceholderTakesOnlyAnAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramStartTest,
-    ::testing::Values(
-        StartCase{"/bin/x %IP% %ip%", "192.0.2.1", true, "/bin/x 192.0.2.1 192.0.2.1"},
-        StartCase{"http://%iP%/", "2001:db8::1", true, "http://2001:db8::1/"},
-        StartCase{"/bin/x %IP%", "192.0.2.1;reboot", false, ""},
-        StartCase{"/bin/x %IP%", "192.0.2.1\n", false, ""},
-        StartCase{"/bin/x %IP%", " 192.0.2.1", false, ""},
-        StartCase{"/bin/x %IP%", "", false, ""},
-        StartCase{"/bin/x %IP%", "256.1.1.1", false, ""},
-        StartCase{"/bin/x %IP%", std::string("192.0.2.1\0x", 11), false, ""},
-        // Without the placeholder the IP goes nowhere.
-        StartCase{"/bin/x", "not an address", true, "/bin/x"}));
+    ::testing::Values(StartCase{"/bin/x %IP% %ip%", "192.0.2.1", true,
+                                "/bin/x 192.0.2.1 192.0.2.1"},
+                      StartCase{"http://%iP%/", "2001:db8::1", true, "http://2001:db8::1/"},
+                      StartCase{"/bin/x %IP%", "192.0.2.1;reboot", false, ""},
+                      StartCase{"/bin/x %IP%", "192.0.2.1\n", false, ""},
+                      StartCase{"/bin/x %IP%", " 192.0.2.1", false, ""},
+                      StartCase{"/bin/x %IP%", "", false, ""},
+                      StartCase{"/bin/x %IP%", "256.1.1.1", false, ""},
+                      StartCase{"/bin/x %IP%", std::string("192.0.2.1\0x", 11), false, ""},
+                      // Without the placeholder the IP goes nowhere.
+                      StartCase{"/bin/x", "not an address", true, "/bin/x"}));
 
 TEST(IPAddressTextTest, AcceptsExactlyAddresses) {
   EXPECT_TRUE(IsIPAddressText("10.0.0.1"));
@@ -205,7 +226,7 @@ struct PublishCase {
   std::string uploaded;              // LastUploadedIP afterwards
   size_t saves;
   unsigned sms_queued;
-  std::string published;             // PublishedIP afterwards
+  std::string published;  // PublishedIP afterwards
 };
 
 class PublishTest : public ControllerTest, public ::testing::WithParamInterface<PublishCase> {};
@@ -235,15 +256,35 @@ TEST_P(PublishTest, NewIPIsPublishedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PublishTest,
-    ::testing::Values(
-        PublishCase{"NeitherActive", false, false, "", {"192.0.2.1"}, "", 0, 0, ""},
-        PublishCase{"SmsNewIP", false, true, "", {"192.0.2.1", "192.0.2.1"}, "192.0.2.1", 1, 1,
-                    "192.0.2.1"},
-        PublishCase{"DynDnsTwoIPs", true, false, "", {"192.0.2.1", "192.0.2.2"}, "192.0.2.2", 2,
-                    0, "192.0.2.2"},
-        // Handed over in an earlier run: not again, but remembered for this run.
-        PublishCase{"EqualsLastUploaded", true, true, "192.0.2.1", {"192.0.2.1"}, "192.0.2.1", 0,
-                    0, "192.0.2.1"}),
+    ::testing::Values(PublishCase{"NeitherActive", false, false, "", {"192.0.2.1"}, "", 0, 0, ""},
+                      PublishCase{"SmsNewIP",
+                                  false,
+                                  true,
+                                  "",
+                                  {"192.0.2.1", "192.0.2.1"},
+                                  "192.0.2.1",
+                                  1,
+                                  1,
+                                  "192.0.2.1"},
+                      PublishCase{"DynDnsTwoIPs",
+                                  true,
+                                  false,
+                                  "",
+                                  {"192.0.2.1", "192.0.2.2"},
+                                  "192.0.2.2",
+                                  2,
+                                  0,
+                                  "192.0.2.2"},
+                      // Handed over in an earlier run: not again, but remembered for this run.
+                      PublishCase{"EqualsLastUploaded",
+                                  true,
+                                  true,
+                                  "192.0.2.1",
+                                  {"192.0.2.1"},
+                                  "192.0.2.1",
+                                  0,
+                                  0,
+                                  "192.0.2.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, PublishIPIgnoresAnEmptyIP) {
@@ -269,16 +310,18 @@ TEST_F(ControllerTest, ManualUpdateIsOfferedUntilTheIPWasPublished) {
 TEST_F(ControllerTest, ReportRunsTheHooksInOrderWithTheRouterName) {
   Start(Cfg());
   std::vector<std::string> calls;
-  ctl_->OnPendingCommands = [&](bool online) { calls.push_back(online ? "pending on" : "pending off"); };
+  ctl_->OnPendingCommands = [&](bool online) {
+    calls.push_back(online ? "pending on" : "pending off");
+  };
   ctl_->OnWriteStatus = [&](bool online, const std::string& ip, const std::string& router) {
     calls.push_back("status " + std::to_string(online) + " " + ip + " " + router);
   };
   ctl_->OnClearPendingFlags = [&] { calls.push_back("clear"); };
   ctl_->ShowState(true, "192.0.2.1");
   ctl_->ShowState(false, "");
-  EXPECT_EQ(calls, (std::vector<std::string>{"pending on", "status 1 192.0.2.1 Test Router",
-                                             "clear", "pending off", "status 0  Test Router",
-                                             "clear"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"pending on", "status 1 192.0.2.1 Test Router", "clear",
+                                      "pending off", "status 0  Test Router", "clear"}));
 }
 
 TEST_F(ControllerTest, ServerAnswersFromTheSnapshotOfTheLastReport) {

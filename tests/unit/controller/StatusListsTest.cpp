@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GridRowsTest,
     ::testing::Values(
         GridCase{"NoLists", std::nullopt, std::nullopt, std::nullopt, true, {{"", ""}}},
-        GridCase{"EmptyLists", Lines(std::vector<std::string>{}), Lines(std::vector<std::string>{}), Lines(std::vector<std::string>{}), true, {{"", ""}}},
+        GridCase{"EmptyLists",
+                 Lines(std::vector<std::string>{}),
+                 Lines(std::vector<std::string>{}),
+                 Lines(std::vector<std::string>{}),
+                 true,
+                 {{"", ""}}},
         GridCase{"Online",
                  Lines{{"Down=16000", "Up=1024"}},
                  std::nullopt,
