@@ -62,8 +62,9 @@ QString StyleSheetOf(const TPalette& p, const QColor& text) {
       "QToolButton:pressed { background: %6; border: 1px solid %7; }\n"
       "#Panel3 { background: transparent; }\n"
       "#Panel3 QLabel { background: transparent; }\n"
-      "#OnOfflineLabel, #CurrIPLabel { background: black; color: %10; border: none;"
-      " padding: 0 2px; }\n"
+      // More specific than the rule above, so the two text panels stay black.
+      "#Panel3 QLabel#OnOfflineLabel, #Panel3 QLabel#CurrIPLabel { background: black;"
+      " color: %10; border: none; padding: 0 2px; }\n"
       "QMenu { background: white; border: 1px solid %4;"
       // The icon bar takes the root item's colour for both gradient ends.
       " }\nQMenu::icon { background: %8; }\n"

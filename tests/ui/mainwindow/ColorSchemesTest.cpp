@@ -53,7 +53,9 @@ TEST(ColorSchemes, FiveDistinctSheetsAndLunaKeepsTheTabLook) {
 
 TEST(ColorSchemes, ApplyStyleColoursTheTextPanelsWithTheGridColour) {
   QMainWindow window;
-  auto* panel = new QLabel("????", &window);
+  auto* status_panel = new QWidget(&window);
+  status_panel->setObjectName("Panel3");
+  auto* panel = new QLabel("????", status_panel);
   panel->setObjectName("CurrIPLabel");
   ColorSchemes::ApplyStyle(3, {&window, nullptr});
   panel->ensurePolished();

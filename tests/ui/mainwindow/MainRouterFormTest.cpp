@@ -346,9 +346,10 @@ TEST_P(MainRouterFormStyle, TextPanelsTakeTheGridTextColour) {
   EXPECT_EQ(form_.Grid->TextColor(), GetParam().text);
   for (QLabel* panel : {form_.OnOfflineLabel, form_.CurrIPLabel}) {
     EXPECT_EQ(panel->palette().color(QPalette::WindowText), GetParam().text);
-    // Drawn opaque black behind the text.
-    const QImage image = panel->grab().toImage();
-    EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(Qt::black)) << panel->objectName().toStdString();
+    // Drawn opaque black behind the text, as the window shows it.
+    const QImage image = form_.grab().toImage();
+    const QPoint corner = panel->mapTo(&form_, QPoint(1, 1));
+    EXPECT_EQ(QColor(image.pixel(corner)), QColor(Qt::black)) << panel->objectName().toStdString();
   }
 }
 
