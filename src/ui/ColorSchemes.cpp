@@ -64,7 +64,7 @@ QString StyleSheetOf(const TPalette& p, const QColor& text) {
       "#Panel3 QLabel { background: transparent; }\n"
       // More specific than the rule above, so the two text panels stay black.
       "#Panel3 QLabel#OnOfflineLabel, #Panel3 QLabel#CurrIPLabel { background: black;"
-      " color: %10; border: none; padding: 0 2px; }\n"
+      " color: %10; border: none; padding: 0; }\n"
       "QMenu { background: white; border: 1px solid %4;"
       // The icon bar takes the root item's colour for both gradient ends.
       " }\nQMenu::icon { background: %8; }\n"
