@@ -1,4 +1,4 @@
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 
 #include <httplib.h>
 

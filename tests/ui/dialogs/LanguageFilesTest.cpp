@@ -24,8 +24,12 @@ TEST_P(LanguageFilesTest, WindowsCodePageWithCrLf) {
   std::string text;
   ASSERT_TRUE(ReadLanguageFile(File(), text));
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
-    if (text[i] == '\r') ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << i;
+    if (text[i] == '\n') {
+      ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+    }
+    if (text[i] == '\r') {
+      ASSERT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << i;
+    }
   }
   EXPECT_EQ(text.find("\xC3"), std::string::npos);  // no UTF-8 umlauts
 }

@@ -19,7 +19,7 @@
 #include <future>
 
 #include "DialogTestSupport.h"
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 #include "engine/TRouterList.h"
 #include "notify/TTextflareSendClass.h"
 #include "platform/IProgramLauncher.h"

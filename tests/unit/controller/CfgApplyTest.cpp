@@ -284,7 +284,9 @@ TEST_P(UpdateQuestionTest, AskedOnlyWhenDueAndAnUpdaterExists) {
   }
   EXPECT_EQ(ran, c.ran);
   EXPECT_EQ(saved_.size(), c.saved ? 1u : 0u);
-  if (c.saved) EXPECT_DOUBLE_EQ(saved_[0].LastUpdate, now);
+  if (c.saved) {
+    EXPECT_DOUBLE_EQ(saved_[0].LastUpdate, now);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

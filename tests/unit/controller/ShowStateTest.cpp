@@ -248,7 +248,9 @@ TEST_P(PublishTest, NewIPIsPublishedOnce) {
   for (const std::string& ip : c.reports) ctl_->ShowState(true, ip);
   EXPECT_EQ(ctl_->Config().LastUploadedIP, c.uploaded);
   EXPECT_EQ(saved_.size(), c.saves);
-  if (!saved_.empty()) EXPECT_EQ(saved_.back().LastUploadedIP, c.uploaded);
+  if (!saved_.empty()) {
+    EXPECT_EQ(saved_.back().LastUploadedIP, c.uploaded);
+  }
   EXPECT_EQ(ctl_->Publisher()->SmsQueued(), c.sms_queued);
   EXPECT_EQ(ctl_->Publisher()->Thread() != nullptr, c.dyndns && c.saves > 0);
   EXPECT_EQ(ctl_->PublishedIP(), c.published);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 #include "support/TempDir.h"
 
 namespace lk {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 #include "notify/ServiceHttpClient.h"
 
 namespace lk {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 #include "i18n/MessageCatalogue.h"
 #include "notify/ComputerName.h"
 #include "notify/TIPPublisherClass.h"

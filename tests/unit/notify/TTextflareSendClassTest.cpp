@@ -3,7 +3,7 @@
 #include <future>
 #include <string>
 
-#include "FakeService.h"
+#include "fakes/FakeService.h"
 #include "notify/TTextflareSendClass.h"
 
 namespace lk {
