@@ -7,11 +7,16 @@ namespace {
 
 TMainCommand CommandOf(TPendingButton button) {
   switch (button) {
-    case TPendingButton::pbConnect: return TMainCommand::Connect;
-    case TPendingButton::pbDisconnect: return TMainCommand::Disconnect;
-    case TPendingButton::pbUserDef1: return TMainCommand::UserDef1;
-    case TPendingButton::pbUserDef2: return TMainCommand::UserDef2;
-    case TPendingButton::pbUserDef3: return TMainCommand::UserDef3;
+    case TPendingButton::pbConnect:
+      return TMainCommand::Connect;
+    case TPendingButton::pbDisconnect:
+      return TMainCommand::Disconnect;
+    case TPendingButton::pbUserDef1:
+      return TMainCommand::UserDef1;
+    case TPendingButton::pbUserDef2:
+      return TMainCommand::UserDef2;
+    case TPendingButton::pbUserDef3:
+      return TMainCommand::UserDef3;
   }
   return TMainCommand::Connect;
 }
@@ -24,11 +29,21 @@ bool TControllerCommandTarget::ButtonEnabled(TPendingButton button) const {
 
 void TControllerCommandTarget::PressButton(TPendingButton button) {
   switch (button) {
-    case TPendingButton::pbConnect: controller_.ConnectBtnClick(); break;
-    case TPendingButton::pbDisconnect: controller_.DisconnectBtnClick(); break;
-    case TPendingButton::pbUserDef1: controller_.UserDefBtnClick(1); break;
-    case TPendingButton::pbUserDef2: controller_.UserDefBtnClick(2); break;
-    case TPendingButton::pbUserDef3: controller_.UserDefBtnClick(3); break;
+    case TPendingButton::pbConnect:
+      controller_.ConnectBtnClick();
+      break;
+    case TPendingButton::pbDisconnect:
+      controller_.DisconnectBtnClick();
+      break;
+    case TPendingButton::pbUserDef1:
+      controller_.UserDefBtnClick(1);
+      break;
+    case TPendingButton::pbUserDef2:
+      controller_.UserDefBtnClick(2);
+      break;
+    case TPendingButton::pbUserDef3:
+      controller_.UserDefBtnClick(3);
+      break;
   }
 }
 

@@ -82,8 +82,8 @@ TDesktopApp::TDesktopApp(QtDispatcher& ui, const TCommandLineOptions& options,
       launcher_(std::make_unique<ProgramLauncher>()),
       form_(std::make_unique<TMainRouterForm>()) {
   provider_prompt_ = std::make_unique<TProvAuthDlg>(form_.get());
-  controller_ = std::make_unique<TMainController>(*form_, ui, sound_.get(), launcher_.get(), this,
-                                                  app_dir_);
+  controller_ =
+      std::make_unique<TMainController>(*form_, ui, sound_.get(), launcher_.get(), this, app_dir_);
   controller_->ProviderPrompt = provider_prompt_.get();
   controller_->IsAutoStartEnabled = [] { return IsAutoStartEnabled(); };
   controller_->SetAutoStart = [](bool on) { SetAutoStart(on); };
@@ -119,11 +119,21 @@ TDesktopApp::TDesktopApp(QtDispatcher& ui, const TCommandLineOptions& options,
   hooks.Config = [this] { controller_->CfgBtnClick(); };
   hooks.Command = [this](TMainCommand command) {
     switch (command) {
-      case TMainCommand::Connect: controller_->ConnectBtnClick(); break;
-      case TMainCommand::Disconnect: controller_->DisconnectBtnClick(); break;
-      case TMainCommand::UserDef1: controller_->UserDefBtnClick(1); break;
-      case TMainCommand::UserDef2: controller_->UserDefBtnClick(2); break;
-      case TMainCommand::UserDef3: controller_->UserDefBtnClick(3); break;
+      case TMainCommand::Connect:
+        controller_->ConnectBtnClick();
+        break;
+      case TMainCommand::Disconnect:
+        controller_->DisconnectBtnClick();
+        break;
+      case TMainCommand::UserDef1:
+        controller_->UserDefBtnClick(1);
+        break;
+      case TMainCommand::UserDef2:
+        controller_->UserDefBtnClick(2);
+        break;
+      case TMainCommand::UserDef3:
+        controller_->UserDefBtnClick(3);
+        break;
     }
   };
   hooks.ManualUpdate = [this] { controller_->ManualDynDnsUpdate(); };
@@ -173,10 +183,10 @@ void TDesktopApp::RunOnlineUpdate() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return !terminated_;
   };
-  TOnlineUpdate update(*controller_, [&keep_ui_alive](const std::string& language,
-                                                      const TProxySettings& proxy) {
-    return TUpdateLauncher::Run(language, proxy, keep_ui_alive);
-  });
+  TOnlineUpdate update(*controller_,
+                       [&keep_ui_alive](const std::string& language, const TProxySettings& proxy) {
+                         return TUpdateLauncher::Run(language, proxy, keep_ui_alive);
+                       });
   update.OnBusy = [this](bool busy) {
     form_->setEnabled(!busy);
     if (busy) {

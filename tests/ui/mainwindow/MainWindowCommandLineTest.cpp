@@ -45,10 +45,10 @@ void ServeDemoRouter(FakeRouter& router, bool online) {
   login.Password = "admin";
   router.EnableFormLogin(login);
   router.EnableSignOff("/logout.cgi");
-  router.SetPage("status.htm",
-                 std::string("<html><span id=\"wanstate\">") +
-                     (online ? "Connected" : "Disconnected") + "</span>\n<span id=\"wanip\">" +
-                     (online ? kFakeIP : "") + "</span></html>");
+  router.SetPage("status.htm", std::string("<html><span id=\"wanstate\">") +
+                                   (online ? "Connected" : "Disconnected") +
+                                   "</span>\n<span id=\"wanip\">" + (online ? kFakeIP : "") +
+                                   "</span></html>");
   router.SetPage("connect.cgi", "<html>ok</html>");
   router.SetDefaultResponse(FakeResponse::Page("<html></html>"));
 }
