@@ -33,7 +33,16 @@ TSharedStatusBlock::TSharedStatusBlock(fs::path file) : file_(std::move(file)) {
 
 TSharedStatusBlock::~TSharedStatusBlock() {
   if (data_) ::munmap(data_, kSize);
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    // The block goes with the program, so readers see "not running" rather than the last
+    // state; only the file we mapped is removed, never one that replaced it.
+    struct stat mine {}, named {};
+    if (::fstat(fd_, &mine) == 0 && ::lstat(file_.c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+      ::unlink(file_.c_str());
+    }
+    ::close(fd_);
+  }
 }
 
 bool TSharedStatusBlock::Create() {

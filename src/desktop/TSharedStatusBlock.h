@@ -30,6 +30,7 @@ class TSharedStatusBlock {
   // Creates the block (mode 0600), fills it with zeros and maps it. A block that cannot
   // be made is tried again at the next WriteStatus.
   explicit TSharedStatusBlock(std::filesystem::path file = DefaultFile());
+  // Removes the block's file, so a reader finds no status of a program that has ended.
   ~TSharedStatusBlock();
   TSharedStatusBlock(const TSharedStatusBlock&) = delete;
   TSharedStatusBlock& operator=(const TSharedStatusBlock&) = delete;

@@ -37,6 +37,24 @@ TEST_F(SharedStatusBlockTest, CreatedZeroFilledPrivateInTheRuntimeFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(SharedStatusBlockTest, GoesAwayWithTheProgramButNeverTakesAnotherFile) {
+  const fs::path file = TSharedStatusBlock::DefaultFile();
+  {
+    TSharedStatusBlock block;
+    block.WriteStatus(true, "84.12.3.200", "Router");
+    ASSERT_TRUE(fs::exists(file));
+  }
+  EXPECT_FALSE(fs::exists(file));  // no stale "online" for readers
+
+  {
+    TSharedStatusBlock block;
+    // Another block took the name meanwhile: it is not ours to remove.
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << std::string(315, '\0');
+  }
+  EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(SharedStatusBlockTest, OnlineThenOffline) {
   TSharedStatusBlock block;
   block.WriteStatus(true, "84.12.3.200", "FRITZ!Box Fon");
