@@ -7,17 +7,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DesktopAppFixture.h"
 #include "engine/TLinkKeeper.h"
-#include "fakes/FakeRouter.h"
 #include "platform/Registry.h"
 #include "shell/TMainController.h"
-#include "support/RecordingPresenter.h"
-#include "support/TempDir.h"
 #include "ui/QtDispatcher.h"
 #include "ui/TCfgDlg.h"
 #include "ui/TDesktopApp.h"
@@ -65,21 +62,17 @@ void AnswerConfigDialog(DialogSeen& seen, const QString& address) {
   timer->start();
 }
 
-TEST(DesktopAppFirstStart, OpensTheDialogWithTheFirstRouterAndPollsItAfterOk) {
-  const char* bin_dir = std::getenv("LK_BIN_DIR");
-  ASSERT_NE(bin_dir, nullptr) << "LK_BIN_DIR names the folder of Routers.dat";
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(bin_dir) / "Routers.dat"));
-  ScopedXdgHome home;
-  RecordingPresenter boxes;
-  FakeRouter router;
-  router.SetDefaultResponse(FakeResponse::Page("<html></html>"));
+class DesktopAppFirstStart : public DesktopAppFixture {};
+
+TEST_F(DesktopAppFirstStart, OpensTheDialogWithTheFirstRouterAndPollsItAfterOk) {
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(bin_dir_) / "Routers.dat"));
   ASSERT_FALSE(std::filesystem::exists(Registry::DefaultFile()));
 
   QtDispatcher ui;
   {
-    TDesktopApp app(ui, {}, bin_dir);
+    TDesktopApp app(ui, {}, bin_dir_);
     DialogSeen seen;
-    AnswerConfigDialog(seen, QString::fromStdString(router.Address()));
+    AnswerConfigDialog(seen, QString::fromStdString(router_.Address()));
     app.Start();
 
     ASSERT_TRUE(seen.found) << "Start did not open the configuration dialog";
@@ -93,10 +86,10 @@ TEST(DesktopAppFirstStart, OpensTheDialogWithTheFirstRouterAndPollsItAfterOk) {
     EXPECT_EQ(app.Controller().Config().RouterName, names.front());
     EXPECT_EQ(engine->RouterIndex(), 0);
     EXPECT_TRUE(engine->Active());
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes_.boxes.empty());
     // The choice is stored, and the router is asked for its status.
     EXPECT_TRUE(std::filesystem::exists(Registry::DefaultFile()));
-    EXPECT_TRUE(router.WaitForRequests(1));
+    EXPECT_TRUE(router_.WaitForRequests(1));
     ui.shutdown();
   }
 }

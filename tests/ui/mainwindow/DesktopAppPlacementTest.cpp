@@ -1,17 +1,12 @@
 // The main window's placement: taken from the settings at start-up, saved at the end.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <ostream>
 
-#include "fakes/FakeRouter.h"
+#include "DesktopAppFixture.h"
 #include "platform/Registry.h"
-#include "shell/DayNumber.h"
 #include "shell/LinkKeeperConfig.h"
-#include "shell/SecretKeys.h"
 #include "shell/TTheRegIniFile.h"
-#include "support/RecordingPresenter.h"
-#include "support/TempDir.h"
 #include "ui/QtDispatcher.h"
 #include "ui/TDesktopApp.h"
 #include "ui/TMainRouterForm.h"
@@ -43,20 +38,12 @@ Placement ReadPlacement() {
           store.ReadInteger("Height", -1),  store.ReadInteger("Monitor", -1)};
 }
 
-TEST(DesktopAppPlacement, WindowStartsWhereItWasAndIsSavedAtTheEnd) {
-  const char* bin_dir = std::getenv("LK_BIN_DIR");
-  ASSERT_NE(bin_dir, nullptr) << "LK_BIN_DIR names the folder of Routers.dat";
-  ScopedXdgHome home;
-  RecordingPresenter boxes;
-  FakeRouter router;
-  router.SetDefaultResponse(FakeResponse::Page("<html></html>"));
+class DesktopAppPlacement : public DesktopAppFixture {};
+
+TEST_F(DesktopAppPlacement, WindowStartsWhereItWasAndIsSavedAtTheEnd) {
+  WriteRouterSettings();
   {
     Registry registry(Registry::DefaultFile());
-    TTheRegIniFile settings(registry);
-    TLinkKeeperCfg cfg = DefaultConfig(NowAsDayNumber());
-    cfg.RouterName = "LinkKeeper Demo Router";
-    cfg.RouterIP = router.Address();
-    SaveConfig(settings, SecretKeys::Load(), cfg);
     TTheRegIniFile store(registry);
     PointAtPlacement(store);
     store.WriteInteger("ShowCmd", 0);
@@ -69,7 +56,7 @@ TEST(DesktopAppPlacement, WindowStartsWhereItWasAndIsSavedAtTheEnd) {
 
   QtDispatcher ui;
   {
-    TDesktopApp app(ui, {}, bin_dir);
+    TDesktopApp app(ui, {}, bin_dir_);
     app.Start();
     TMainRouterForm& form = app.Form();
     EXPECT_EQ(form.pos(), QPoint(30, 40));
@@ -79,7 +66,7 @@ TEST(DesktopAppPlacement, WindowStartsWhereItWasAndIsSavedAtTheEnd) {
     ui.shutdown();
   }
   EXPECT_EQ(ReadPlacement(), (Placement{0, 50, 60, 520, 380, 0}));
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 }  // namespace

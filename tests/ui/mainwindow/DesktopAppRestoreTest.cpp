@@ -5,18 +5,10 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
+#include "DesktopAppFixture.h"
 #include "desktop/TSingleInstance.h"
-#include "fakes/FakeRouter.h"
-#include "platform/Registry.h"
-#include "shell/DayNumber.h"
-#include "shell/LinkKeeperConfig.h"
-#include "shell/SecretKeys.h"
-#include "shell/TTheRegIniFile.h"
-#include "support/RecordingPresenter.h"
 #include "support/TempDir.h"
 #include "ui/QtDispatcher.h"
 #include "ui/TDesktopApp.h"
@@ -35,28 +27,17 @@ bool ProcessEventsUntil(const std::function<bool()>& done) {
   return done();
 }
 
-TEST(DesktopAppRestore, SecondStartBringsTheHiddenWindowBack) {
-  const char* bin_dir = std::getenv("LK_BIN_DIR");
-  ASSERT_NE(bin_dir, nullptr) << "LK_BIN_DIR names the folder of Routers.dat";
-  ScopedXdgHome home;
-  RecordingPresenter boxes;
-  FakeRouter router;
-  router.SetDefaultResponse(FakeResponse::Page("<html></html>"));
-  {
-    Registry registry(Registry::DefaultFile());
-    TTheRegIniFile store(registry);
-    TLinkKeeperCfg cfg = DefaultConfig(NowAsDayNumber());
-    cfg.RouterName = "LinkKeeper Demo Router";
-    cfg.RouterIP = router.Address();
-    SaveConfig(store, SecretKeys::Load(), cfg);
-  }
+class DesktopAppRestore : public DesktopAppFixture {};
+
+TEST_F(DesktopAppRestore, SecondStartBringsTheHiddenWindowBack) {
+  WriteRouterSettings();
   TempDir lock_dir;
   TSingleInstance first(lock_dir.path());
   ASSERT_TRUE(first.IsFirstInstance());
 
   QtDispatcher ui;
   {
-    TDesktopApp app(ui, {}, bin_dir);
+    TDesktopApp app(ui, {}, bin_dir_);
     app.Start();
     ASSERT_TRUE(first.StartListening(ui, [&app] { app.RestoreWindow(); }));
     app.Form().HideToTray();
@@ -66,7 +47,7 @@ TEST(DesktopAppRestore, SecondStartBringsTheHiddenWindowBack) {
     ASSERT_TRUE(second.OtherInstanceRuns());
     ASSERT_TRUE(second.SendRestore());
     EXPECT_TRUE(ProcessEventsUntil([&app] { return app.Form().IsShown(); }));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes_.boxes.empty());
     ui.shutdown();
   }
 }

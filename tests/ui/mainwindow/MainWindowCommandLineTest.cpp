@@ -2,21 +2,18 @@
 // router that reports offline and ends by itself; a normal run publishes its status in the
 // shared status block. Settings, lock and status block live in the test's own folders.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DemoRouterLogin.h"
+#include "LinkKeeperProcess.h"
 #include "desktop/TSharedStatusBlock.h"
 #include "fakes/FakeRouter.h"
 #include "platform/Registry.h"
@@ -25,8 +22,6 @@
 #include "shell/SecretKeys.h"
 #include "shell/TTheRegIniFile.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace lk::test {
 namespace {
@@ -39,12 +34,7 @@ constexpr const char* kFakeIP = "198.51.100.42";
 
 // The demo router model's status page, online with kFakeIP or offline.
 void ServeDemoRouter(FakeRouter& router, bool online) {
-  FakeFormLogin login;
-  login.Path = "/login.cgi";
-  login.User = "admin";
-  login.Password = "admin";
-  router.EnableFormLogin(login);
-  router.EnableSignOff("/logout.cgi");
+  EnableDemoRouterLogin(router);
   router.SetPage("status.htm", std::string("<html><span id=\"wanstate\">") +
                                    (online ? "Connected" : "Disconnected") +
                                    "</span>\n<span id=\"wanip\">" + (online ? kFakeIP : "") +
@@ -67,81 +57,23 @@ void WriteSettings(const FakeRouter& router) {
   ASSERT_EQ(store.ErrorCode(), 0);
 }
 
-std::filesystem::path Program() {
-  const char* bin_dir = std::getenv("LK_BIN_DIR");
-  if (bin_dir == nullptr) return {};
-  return std::filesystem::path(bin_dir) / "linkkeeper";
-}
-
 // linkkeeper with arguments, offscreen, in this process's environment (its XDG folders).
-class Linkkeeper {
- public:
-  explicit Linkkeeper(const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string_view(*e).starts_with("QT_QPA_PLATFORM=")) continue;
-      env.emplace_back(*e);
-    }
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_text{Program().string()};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv_text[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = -1;
-    }
-  }
-  ~Linkkeeper() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Linkkeeper(const Linkkeeper&) = delete;
-  Linkkeeper& operator=(const Linkkeeper&) = delete;
-
-  pid_t pid() const { return pid_; }
-  bool Running() { return pid_ > 0 && !Reap(false); }
-  // The wait status once the program ended within timeout.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
-    if (Reap(false)) return status_;
-    // A pid file descriptor becomes readable when the process ends.
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (fd < 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
-    ::close(fd);
-    if (ready == 1) Reap(true);
-    return status_;
-  }
-
- private:
-  bool Reap(bool block) {
-    if (status_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) status_ = status;
-    return status_.has_value();
-  }
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
+LinkKeeperProcess StartOffscreen(const std::vector<std::string>& args) {
+  return LinkKeeperProcess(LinkKeeperProgram(), args, {"QT_QPA_PLATFORM=offscreen"});
+}
 
 class MainWindowCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Program().empty()) << "LK_BIN_DIR names the folder of linkkeeper";
-    ASSERT_TRUE(std::filesystem::exists(Program())) << Program();
+    ASSERT_FALSE(LinkKeeperProgram().empty()) << "LK_BIN_DIR names the folder of linkkeeper";
+    ASSERT_TRUE(std::filesystem::exists(LinkKeeperProgram())) << LinkKeeperProgram();
     // ScopedXdgHome gives the program a private runtime folder too: its instance lock and
     // status block are the test's own.
     ASSERT_NE(home_.runtimeDir(), std::filesystem::path());
     ASSERT_EQ(TSharedStatusBlock::DefaultFile().parent_path(), home_.runtimeDir());
   }
 
-  void ExpectCleanExit(Linkkeeper& program) {
+  void ExpectCleanExit(LinkKeeperProcess& program) {
     const std::optional<int> status = program.WaitForExit(30s);
     ASSERT_TRUE(status.has_value()) << "linkkeeper did not end";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
@@ -155,7 +87,7 @@ class MainWindowCommandLine : public ::testing::Test {
 TEST_F(MainWindowCommandLine, ConnectAndQuitConnectsAnOfflineRouterAndEnds) {
   ServeDemoRouter(router_, false);
   WriteSettings(router_);
-  Linkkeeper program({"/C", "/Q"});
+  LinkKeeperProcess program = StartOffscreen({"/C", "/Q"});
   ASSERT_GT(program.pid(), 0);
   ExpectCleanExit(program);
   const std::vector<FakeRequest> connects = router_.RequestsTo("/connect.cgi");
@@ -169,7 +101,7 @@ TEST_F(MainWindowCommandLine, StatusBlockShowsTheOnlineRouter) {
   ServeDemoRouter(router_, true);
   WriteSettings(router_);
   const std::filesystem::path block_file = home_.runtimeDir() / "lktmpwGTPzp1KEP.tmp";
-  Linkkeeper program({});
+  LinkKeeperProcess program = StartOffscreen({});
   ASSERT_GT(program.pid(), 0);
 
   std::optional<TStatusBlockContents> seen;

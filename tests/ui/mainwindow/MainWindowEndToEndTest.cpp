@@ -2,11 +2,7 @@
 // status on the LAN; a SIGTERM ends it cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <asio.hpp>
 #include <chrono>
@@ -17,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "DemoRouterLogin.h"
+#include "LinkKeeperProcess.h"
 #include "fakes/FakeRouter.h"
 #include "lan/LanExchange.h"
 #include "lan/LanProtocol.h"
@@ -26,8 +24,6 @@
 #include "shell/SecretKeys.h"
 #include "shell/TTheRegIniFile.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace lk::test {
 namespace {
@@ -48,12 +44,7 @@ uint16_t FreePort() {
 
 // The pages of the demo router model, as its simulator serves them.
 void ServeDemoRouter(FakeRouter& router) {
-  FakeFormLogin login;
-  login.Path = "/login.cgi";
-  login.User = "admin";
-  login.Password = "admin";
-  router.EnableFormLogin(login);
-  router.EnableSignOff("/logout.cgi");
+  EnableDemoRouterLogin(router);
   router.SetPage("status.htm", std::string("<html><span id=\"wanstate\">Connected</span>\n"
                                            "<span id=\"wanip\">") +
                                    kFakeIP + "</span></html>");
@@ -67,54 +58,6 @@ void ServeDemoRouter(FakeRouter& router) {
                  "<tr><td>Firmware version</td><td>&nbsp;2.00.17&nbsp;</td></tr></table>");
   router.SetPage("options.htm", "<input type=\"text\" name=\"hostname\" value=\"demo-router\">");
 }
-
-class ChildProcess {
- public:
-  ChildProcess(const std::string& program, const std::vector<std::string>& extra_env) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::string_view(*e).starts_with("QT_QPA_PLATFORM=")) continue;
-      env.emplace_back(*e);
-    }
-    env.insert(env.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-  }
-  ~ChildProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  bool Running() { return pid_ > 0 && !Reap(false); }
-  // The wait status once the child ended within timeout.
-  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
-    if (Reap(false)) return status_;
-    // A pid file descriptor becomes readable when the process ends.
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (fd < 0) return std::nullopt;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
-    ::close(fd);
-    if (ready == 1) Reap(true);
-    return status_;
-  }
-
- private:
-  bool Reap(bool block) {
-    if (status_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) status_ = status;
-    return status_.has_value();
-  }
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 TEST(MainWindowEndToEnd, PollsTheRouterServesItsStatusAndEndsOnSigterm) {
   const char* bin_dir = std::getenv("LK_BIN_DIR");
@@ -143,7 +86,7 @@ TEST(MainWindowEndToEnd, PollsTheRouterServesItsStatusAndEndsOnSigterm) {
     ASSERT_EQ(store.ErrorCode(), 0);
   }
 
-  ChildProcess child(program.string(), {"QT_QPA_PLATFORM=offscreen"});
+  LinkKeeperProcess child(program, {}, {"QT_QPA_PLATFORM=offscreen"});
   ASSERT_GT(child.pid(), 0);
 
   // The program polls the fake and serves what it saw; wait (bounded) for the online report.
