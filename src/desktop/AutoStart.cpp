@@ -26,13 +26,6 @@ constexpr const char* kErrorCaption = "LinkKeeper - AutoStart";
 // An entry is a handful of lines; anything bigger is not read past this.
 constexpr std::streamsize kMaxEntrySize = 64 * 1024;
 
-std::optional<fs::path> RunningProgram() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) return std::nullopt;
-  return exe;
-}
-
 // Characters after which the Desktop Entry rules want an argument quoted.
 bool IsReserved(char c) {
   return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos;
@@ -141,10 +134,10 @@ int WriteFileAtomic(const fs::path& file, const std::string& bytes) {
 fs::path AutoStartFile() { return paths::ConfigHome() / "autostart" / kEntryName; }
 
 std::string AutoStartCommand(const std::optional<fs::path>& program) {
-  const std::optional<fs::path> exe = program ? program : RunningProgram();
-  if (!exe || exe->empty()) return {};
+  const fs::path exe = program ? *program : paths::ExecutablePath();
+  if (exe.empty()) return {};
   std::error_code ec;
-  const fs::path absolute = fs::absolute(*exe, ec);
+  const fs::path absolute = fs::absolute(exe, ec);
   if (ec) return {};
   const std::string path = absolute.string();
 

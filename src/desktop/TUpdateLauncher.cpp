@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <system_error>
 
 #include "desktop/TIPCClass.h"
@@ -74,18 +73,11 @@ TUpdateLauncher::~TUpdateLauncher() { channel_->CloseUpdateChannel(); }
 fs::path TUpdateLauncher::DefaultProgramFolder() { return paths::AppDir(); }
 
 fs::path TUpdateLauncher::DefaultProgramFile() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? paths::AppDir() / "linkkeeper" : exe;
+  fs::path exe = paths::ExecutablePath();
+  return exe.empty() ? paths::AppDir() / "linkkeeper" : exe;
 }
 
-fs::path TUpdateLauncher::UpdateDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / kProductName;
-  const char* home = std::getenv("HOME");
-  const fs::path base = home && *home ? fs::path(home) : fs::path("/tmp");
-  return base / ".local" / "share" / kProductName;
-}
+fs::path TUpdateLauncher::UpdateDataFolder() { return paths::DataHome() / kProductName; }
 
 bool TUpdateLauncher::UpdaterAvailable(const fs::path& program_folder) {
   const fs::path file = program_folder / kUpdaterFile;

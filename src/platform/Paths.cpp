@@ -20,20 +20,31 @@ fs::path HomeDir() {
   return "/tmp";
 }
 
+// An XDG base folder: the variable when it holds an absolute path, else fallback below home.
+fs::path XdgHome(const char* variable, const fs::path& fallback) {
+  const char* xdg = std::getenv(variable);
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
+  return HomeDir() / fallback;
+}
+
 }  // namespace
 
-fs::path AppDir() {
+fs::path ExecutablePath() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  fs::path dir = ec ? fs::current_path(ec) : exe.parent_path();
+  return ec ? fs::path() : exe;
+}
+
+fs::path AppDir() {
+  const fs::path exe = ExecutablePath();
+  std::error_code ec;
+  fs::path dir = exe.empty() ? fs::current_path(ec) : exe.parent_path();
   return dir / "";
 }
 
-fs::path ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
-  return HomeDir() / ".config";
-}
+fs::path ConfigHome() { return XdgHome("XDG_CONFIG_HOME", ".config"); }
+
+fs::path DataHome() { return XdgHome("XDG_DATA_HOME", fs::path(".local") / "share"); }
 
 fs::path ConfigDir() { return ConfigHome() / "LinkKeeper"; }
 

@@ -4,11 +4,18 @@
 
 namespace lk::paths {
 
-// Folder of the running executable (from /proc/self/exe), ending in a separator.
+// The running executable (from /proc/self/exe); empty when it cannot be read.
+std::filesystem::path ExecutablePath();
+
+// Folder of the running executable, ending in a separator; the working folder when the
+// executable cannot be read.
 std::filesystem::path AppDir();
 
 // $XDG_CONFIG_HOME, or ~/.config when unset or not absolute.
 std::filesystem::path ConfigHome();
+
+// $XDG_DATA_HOME, or ~/.local/share when unset or not absolute.
+std::filesystem::path DataHome();
 
 // The program's own settings folder: ConfigHome()/LinkKeeper. Not created here.
 std::filesystem::path ConfigDir();

@@ -19,6 +19,12 @@ TEST(Paths, AppDirIsTheExecutablesFolderWithTrailingSeparator) {
   EXPECT_TRUE(fs::exists(dir / "lk_tests_platform"));
 }
 
+TEST(Paths, ExecutablePathIsTheRunningProgram) {
+  const fs::path exe = paths::ExecutablePath();
+  EXPECT_EQ(exe.filename(), "lk_tests_platform");
+  EXPECT_EQ(exe.parent_path() / "", paths::AppDir());
+}
+
 TEST(Paths, XdgFoldersFollowTheEnvironment) {
   test::ScopedXdgHome xdg;
   EXPECT_EQ(paths::ConfigHome(), xdg.configHome());
