@@ -1,7 +1,5 @@
 #include "desktop/TUpdateLauncher.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,45 +13,10 @@
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
-
-extern char** environ;
+#include "platform/SpawnProcess.h"
 
 namespace lk {
 namespace fs = std::filesystem;
-
-namespace {
-
-// Starts file with one argument in folder, without a shell. Returns 0 or an errno value.
-int Spawn(const fs::path& file, const char* argument, const fs::path& folder, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  if (int e = posix_spawn_file_actions_init(&actions)) return e;
-  if (int e = posix_spawnattr_init(&attr)) {
-    posix_spawn_file_actions_destroy(&actions);
-    return e;
-  }
-  // The updater starts with a clean signal state, whatever this program blocks or ignores.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  int e = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  if (e == 0) {
-    std::string path = file.native();
-    std::string arg = argument;
-    char* argv[] = {path.data(), arg.data(), nullptr};
-    e = posix_spawn(&pid, path.c_str(), &actions, &attr, argv, environ);
-  }
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return e;
-}
-
-}  // namespace
 
 TUpdateLauncher::TUpdateLauncher(fs::path program_folder, fs::path program_file,
                                  fs::path queue_folder)
@@ -124,7 +87,8 @@ bool TUpdateLauncher::StartUpdate(const TProcessEvents& process_events) {
   }
 
   pid_t pid = 0;
-  const int error = Spawn(programFolder_ / kUpdaterFile, kUpdaterArgument, programFolder_, pid);
+  const int error = SpawnProcess({(programFolder_ / kUpdaterFile).native(), kUpdaterArgument},
+                                 {.WorkingFolder = programFolder_}, pid);
   if (error != 0) {
     channel_->CloseUpdateChannel();
     const std::string reason = ansi::FromUtf8(std::generic_category().message(error));
