@@ -1,10 +1,8 @@
 #include "desktop/LocalQueueClient.h"
 
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include "desktop/LocalQueueFd.h"
@@ -38,10 +36,7 @@ TQueueResult LocalQueueClient::Send(const std::string& queue, std::string_view m
   if (message.size() > std::numeric_limits<uint32_t>::max()) return TQueueResult::qrTooLarge;
 
   sockaddr_un address{};
-  const std::string path = (folder_ / queue).native();
-  if (path.size() >= sizeof(address.sun_path)) return TQueueResult::qrNoQueue;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (!lq::UnixAddress(folder_ / queue, address)) return TQueueResult::qrNoQueue;
 
   lq::LocalQueueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) return TQueueResult::qrFailed;

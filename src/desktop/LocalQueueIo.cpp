@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace lk::lq {
 namespace {
@@ -29,13 +30,15 @@ TIoStatus WaitFor(int fd, short events, TDeadline deadline, int stop_fd) {
 
 }  // namespace
 
-TIoStatus ReadFull(int fd, char* data, size_t size, TDeadline deadline, int stop_fd) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::recv(fd, data + done, size - done, 0);
+TIoStatus ReadSome(int fd, char* data, size_t size, size_t& got, TDeadline deadline,
+                   int stop_fd) {
+  got = 0;
+  if (size == 0) return TIoStatus::ioOk;
+  for (;;) {
+    const ssize_t n = ::recv(fd, data, size, 0);
     if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
+      got = static_cast<size_t>(n);
+      return TIoStatus::ioOk;
     }
     if (n == 0) return TIoStatus::ioClosed;
     if (errno == EINTR) continue;
@@ -43,6 +46,16 @@ TIoStatus ReadFull(int fd, char* data, size_t size, TDeadline deadline, int stop
       return errno == ECONNRESET ? TIoStatus::ioClosed : TIoStatus::ioError;
     }
     if (const TIoStatus s = WaitFor(fd, POLLIN, deadline, stop_fd); s != TIoStatus::ioOk) return s;
+  }
+}
+
+TIoStatus ReadFull(int fd, char* data, size_t size, TDeadline deadline, int stop_fd) {
+  size_t done = 0;
+  while (done < size) {
+    size_t got = 0;
+    const TIoStatus s = ReadSome(fd, data + done, size - done, got, deadline, stop_fd);
+    if (s != TIoStatus::ioOk) return s;
+    done += got;
   }
   return TIoStatus::ioOk;
 }
@@ -61,6 +74,15 @@ TIoStatus WriteFull(int fd, const char* data, size_t size, TDeadline deadline, i
     if (const TIoStatus s = WaitFor(fd, POLLOUT, deadline, stop_fd); s != TIoStatus::ioOk) return s;
   }
   return TIoStatus::ioOk;
+}
+
+bool UnixAddress(const std::filesystem::path& file, sockaddr_un& address) {
+  const std::string& name = file.native();
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (name.empty() || name.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.data(), name.size());
+  return true;
 }
 
 bool SetNonBlocking(int fd) {

@@ -4,11 +4,9 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "desktop/LocalQueueIo.h"
 
@@ -18,15 +16,6 @@ namespace {
 // A client gets this long for its whole exchange; a silent one must not hold a thread.
 constexpr std::chrono::seconds kClientTime{10};
 constexpr int kBacklog = 64;
-
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un& address) {
-  const std::string& text = path.native();
-  if (text.size() >= sizeof(address.sun_path)) return false;
-  std::memset(&address, 0, sizeof(address));
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-  return true;
-}
 
 // Whether a server listens on the socket file (a file left by a dead process refuses).
 bool SomeoneListens(const sockaddr_un& address) {
@@ -62,7 +51,7 @@ bool LocalQueueServer::CreateQueue(const std::string& name, THandler handler, un
   queue->max_message = max_message;
 
   sockaddr_un address;
-  if (!MakeAddress(queue->path, address)) return false;
+  if (!lq::UnixAddress(queue->path, address)) return false;
 
   std::lock_guard lock(mutex_);
   if (stopping_ || queues_.count(name)) return false;

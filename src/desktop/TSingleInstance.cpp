@@ -5,13 +5,12 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
+#include "desktop/LocalQueueIo.h"
 #include "desktop/TCommandLineOptions.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/MsgBox.h"
@@ -25,15 +24,6 @@ namespace {
 // A request is one short line; a client that sends more or stalls is dropped.
 constexpr size_t kMaxRequest = 64;
 constexpr std::chrono::milliseconds kRequestTimeout{2000};
-
-bool SocketAddress(const fs::path& file, sockaddr_un& addr) {
-  const std::string& name = file.native();
-  std::memset(&addr, 0, sizeof addr);
-  addr.sun_family = AF_UNIX;
-  if (name.empty() || name.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, name.data(), name.size());
-  return true;
-}
 
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -63,7 +53,7 @@ TSingleInstance::TSingleInstance(fs::path dir)
 
   // We hold the lock, so a socket file left here belongs to an instance that is gone.
   sockaddr_un addr{};
-  if (!SocketAddress(socket_file_, addr)) return;
+  if (!lq::UnixAddress(socket_file_, addr)) return;
   ::unlink(socket_file_.c_str());
   listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) return;
@@ -96,7 +86,7 @@ bool TSingleInstance::CheckSecondStart(const TCommandLineOptions& options) {
 
 bool TSingleInstance::SendRestore() const {
   sockaddr_un addr{};
-  if (!SocketAddress(socket_file_, addr)) return false;
+  if (!lq::UnixAddress(socket_file_, addr)) return false;
   // Non-blocking: a full backlog or a hung first instance must not hang this start.
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
@@ -143,17 +133,12 @@ bool TSingleInstance::ReadRequest(int fd) const {
   char buffer[kMaxRequest];
   const auto deadline = std::chrono::steady_clock::now() + kRequestTimeout;
   while (text.size() < kMaxRequest && text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || fds[1].revents != 0) return false;
-    const ssize_t n = ::recv(fd, buffer, kMaxRequest - text.size(), 0);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;  // end of the request
-    text.append(buffer, static_cast<size_t>(n));
+    size_t got = 0;
+    const lq::TIoStatus status =
+        lq::ReadSome(fd, buffer, kMaxRequest - text.size(), got, deadline, stop_fd_);
+    if (status == lq::TIoStatus::ioClosed) break;  // end of the request
+    if (status != lq::TIoStatus::ioOk) return false;
+    text.append(buffer, got);
   }
   const size_t end = text.find('\n');
   return std::string_view(text).substr(0, end) == kRestoreMessage;
