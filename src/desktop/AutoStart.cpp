@@ -6,15 +6,16 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "engine/TextUtils.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
 #include "platform/Paths.h"
+#include "platform/TextLines.h"
 
 namespace lk {
 namespace fs = std::filesystem;
@@ -23,20 +24,12 @@ namespace {
 
 constexpr const char* kEntryName = "LinkKeeper.desktop";
 constexpr const char* kErrorCaption = "LinkKeeper - AutoStart";
-// An entry is a handful of lines; anything bigger is not read past this.
-constexpr std::streamsize kMaxEntrySize = 64 * 1024;
+// An entry is a handful of lines; a bigger file is not ours and is not read.
+constexpr size_t kMaxEntrySize = 64 * 1024;
 
 // Characters after which the Desktop Entry rules want an argument quoted.
 bool IsReserved(char c) {
   return std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos;
-}
-
-std::string Trim(std::string_view s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 // Case-blind comparison of two UTF-8 commands: through Windows-1252 folding (umlauts
@@ -62,20 +55,13 @@ struct EntryFields {
 
 EntryFields ReadEntry(const fs::path& file) {
   EntryFields fields;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fields;
-  std::string text(static_cast<size_t>(kMaxEntrySize), '\0');
-  in.read(text.data(), kMaxEntrySize);
-  text.resize(static_cast<size_t>(in.gcount()));
+  std::string text;
+  if (!ReadFileBounded(file, kMaxEntrySize, text)) return fields;
   fields.found = true;
 
   bool in_main_group = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
-    pos = end + 1;
+  for (const std::string& raw : SplitTextLines(text)) {
+    const std::string_view line = TrimText(raw);
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
       in_main_group = line == "[Desktop Entry]";
@@ -83,11 +69,11 @@ EntryFields ReadEntry(const fs::path& file) {
     }
     if (!in_main_group) continue;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = Trim(std::string_view(line).substr(0, eq));
-    const std::string value = Trim(std::string_view(line).substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    const std::string_view key = TrimText(line.substr(0, eq));
+    const std::string_view value = TrimText(line.substr(eq + 1));
     if (key == "Exec") {
-      if (!fields.exec) fields.exec = value;
+      if (!fields.exec) fields.exec = std::string(value);
     } else if (key == "Hidden") {
       fields.hidden = value == "true";
     } else if (key == "X-GNOME-Autostart-enabled") {

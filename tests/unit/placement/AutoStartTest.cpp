@@ -85,6 +85,14 @@ TEST_F(AutoStartTest, ExecReadFromTheMainGroupWithBlanksAroundTheEqualsSign) {
   EXPECT_FALSE(IsAutoStartEnabled(kProgram));
 }
 
+TEST_F(AutoStartTest, OversizedEntryIsNotReadAndNotRemoved) {
+  WriteEntry("[Desktop Entry]\nExec=" + kProgram.string() + "\n#" + std::string(70000, 'x') +
+             "\n");
+  EXPECT_FALSE(IsAutoStartEnabled(kProgram));
+  EXPECT_TRUE(SetAutoStart(false, kProgram));
+  EXPECT_TRUE(fs::exists(Entry()));
+}
+
 TEST_F(AutoStartTest, UnwritableEntryShowsTheWriteError) {
   // A folder where the file belongs makes the final rename fail, even for root.
   fs::create_directories(Entry() / "x");
