@@ -1,11 +1,8 @@
 #include "desktop/AutoStart.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "i18n/MessageCatalogue.h"
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
 
@@ -81,38 +79,6 @@ EntryFields ReadEntry(const fs::path& file) {
     }
   }
   return fields;
-}
-
-// Temp file beside the target, fsync, rename, fsync of the folder. Returns 0 or errno.
-int WriteFileAtomic(const fs::path& file, const std::string& bytes) {
-  std::string temp = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  int error = 0;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
 }
 
 }  // namespace
