@@ -163,9 +163,7 @@ void TMainController::Start() {
   client_->OnTrace = [this](const std::string& text) { AddTrace(text); };
 
   publisher_ = std::make_unique<TIPPublisherClass>(ui_);
-  publisher_->DynDNS = config_.DynDNS;
-  publisher_->SMS = config_.SMS;
-  publisher_->Proxy = config_.Proxy;
+  HandSettingsToPublisher();
   publisher_->OnTrace = Guarded([this](const std::string& text) { AddTrace(text); });
   publisher_->OnBringToFront = Guarded([this] { view_.BringToFront(); });
   publisher_->OnHideTaskbarButtonIfHidden = Guarded([this] { view_.HideTaskbarButtonIfHidden(); });
@@ -401,9 +399,7 @@ void TMainController::ManualDynDnsUpdate() {
   if (!publisher_) return;
   // The publisher holds the settings of the last automatic publish; the dialog may have
   // changed them since (that is what offers this item).
-  publisher_->DynDNS = config_.DynDNS;
-  publisher_->SMS = config_.SMS;
-  publisher_->Proxy = config_.Proxy;
+  HandSettingsToPublisher();
   publisher_->Publish(current_ip_, true, true);
 }
 
@@ -495,11 +491,16 @@ void TMainController::PublishIP(const std::string& ip) {
   if (ip.empty() || ip == published_ip_ || ip == config_.LastUploadedIP) return;
   config_.LastUploadedIP = ip;
   if (publisher_) {
-    publisher_->DynDNS = config_.DynDNS;
-    publisher_->SMS = config_.SMS;
+    HandSettingsToPublisher();
     publisher_->Publish(ip, false, false);
   }
   SaveConfig();
+}
+
+void TMainController::HandSettingsToPublisher() {
+  publisher_->DynDNS = config_.DynDNS;
+  publisher_->SMS = config_.SMS;
+  publisher_->Proxy = config_.Proxy;
 }
 
 void TMainController::SaveConfig() {

@@ -135,6 +135,8 @@ class TMainController {
   void SetUserDefButtons(bool on1, bool on2, bool on3);
   void ChooseLanguage(const std::string& language);
   void ApplyEngineSettings();
+  // The publisher works with its own copy of the dynamic-DNS, SMS and proxy settings.
+  void HandSettingsToPublisher();
   void StartProgram(const std::string& ip);
   void FeedServer();
   void RunOnWorker(bool (TLinkKeeper::*command)());
