@@ -2,18 +2,9 @@
 
 #include <string_view>
 
+#include "platform/Ansi.h"
+
 namespace lk {
-namespace {
-
-std::string AsciiUpper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-}  // namespace
 
 TCommandLineOptions TCommandLineOptions::Parse(const std::vector<std::string>& args) {
   struct Option {
@@ -32,9 +23,10 @@ TCommandLineOptions TCommandLineOptions::Parse(const std::vector<std::string>& a
   };
   TCommandLineOptions result;
   for (const std::string& arg : args) {
-    const std::string upper = AsciiUpper(arg);
     for (const Option& option : kOptions) {
-      if (upper == option.shortForm || upper == option.longForm) result.*option.flag = true;
+      if (ansi::SameText(arg, option.shortForm) || ansi::SameText(arg, option.longForm)) {
+        result.*option.flag = true;
+      }
     }
   }
   return result;
