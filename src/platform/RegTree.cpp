@@ -116,4 +116,19 @@ bool RegTree::Remove(const std::vector<std::string>& parts) {
   return parent->RemoveChild(parts.back());
 }
 
+std::unique_ptr<RegTree> RegTree::Clone() const {
+  auto copy = std::make_unique<RegTree>();
+  // Iterative, so a deep tree cannot exhaust the stack.
+  std::vector<std::pair<const Key*, Key*>> todo{{&root_, &copy->root_}};
+  while (!todo.empty()) {
+    const auto [from, to] = todo.back();
+    todo.pop_back();
+    for (const auto& [name, value] : from->Values()) to->SetValue(name, value);
+    for (const auto& child : from->Children()) {
+      todo.emplace_back(child.get(), &to->AddChild(child->Name()));
+    }
+  }
+  return copy;
+}
+
 }  // namespace lk

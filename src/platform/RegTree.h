@@ -68,6 +68,9 @@ class RegTree {
   // Removes the last key of the path with its tree; false when it does not exist.
   bool Remove(const std::vector<std::string>& parts);
 
+  // A deep copy: same keys, values and orders.
+  std::unique_ptr<RegTree> Clone() const;
+
  private:
   Key root_;
 };

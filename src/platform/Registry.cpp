@@ -123,7 +123,18 @@ fs::path Sibling(const fs::path& file, const std::string& suffix) {
 
 struct Registry::State {
   enum class Load { Ok, Missing, Bad, Failed };
+  enum class Write { Written, Unchanged, Failed };
 
+  explicit State(fs::path f) : file(std::move(f)) {}
+  ~State() {
+    if (depth == 0) return;
+    try {
+      Flush();  // a batch never ended still reaches the file
+    } catch (...) {
+    }
+  }
+
+  const fs::path file;
   std::mutex mutex;
   // The parsed file while `fd` is open; a fresh tree without a file otherwise.
   std::unique_ptr<RegTree> tree;
@@ -132,8 +143,18 @@ struct Registry::State {
   bool bad = false;     // the file under `stamp` is malformed and still in place
   bool warned = false;  // ... and that was said once
   std::string why;
+  // Counts the changes of what `tree` stands for, so a batch sees when to rebuild.
+  uint64_t generation = 0;
+
+  // The running batch: its nesting depth, its changes in their order, and the tree that
+  // reads in the batch see (the file's tree of `pending_generation` plus the changes).
+  int depth = 0;
+  std::vector<Change> log;
+  std::unique_ptr<RegTree> pending;
+  uint64_t pending_generation = 0;
 
   void Drop() {
+    if (tree || fd.Get() >= 0 || bad) ++generation;
     tree.reset();
     fd.Reset();
     bad = false;
@@ -178,6 +199,7 @@ struct Registry::State {
         tree = std::move(parsed);
         fd = std::move(in);
         stamp = file_stamp;
+        ++generation;
         return Load::Ok;
       }
     }
@@ -185,6 +207,7 @@ struct Registry::State {
     fd = std::move(in);
     stamp = file_stamp;
     bad = true;
+    ++generation;
     return Load::Bad;
   }
 
@@ -291,45 +314,133 @@ struct Registry::State {
     }
     return true;
   }
+
+  // The batch's tree: the file's as now read, with the batch's changes on it.
+  RegTree& Pending() {
+    const RegTree& base = View(file);
+    if (!pending || pending_generation != generation) {
+      pending = base.Clone();
+      pending_generation = generation;
+      for (const Change& change : log) change(*pending);
+    }
+    return *pending;
+  }
+
+  // The tree reads answer from.
+  const RegTree& Read() { return depth > 0 ? Pending() : View(file); }
+
+  // Under the file lock: reads the file, applies changes in their order and replaces the
+  // file when something changed. *failed counts the changes that no longer applied.
+  Write Commit(const std::vector<Change>& changes, size_t* failed) {
+    const fs::path dir = file.parent_path();
+    struct stat st {};
+    if (!dir.empty() && ::stat(dir.c_str(), &st) != 0 && !paths::EnsureDir(dir, 0700)) {
+      return Write::Failed;
+    }
+    const FileLock lock(Sibling(file, ".lock"));
+    if (!lock.Held()) return Write::Failed;
+
+    switch (Refresh(file)) {
+      case Load::Ok:
+        break;
+      case Load::Missing:
+        tree = std::make_unique<RegTree>();
+        break;
+      case Load::Bad:
+        if (!MoveAside(file)) return Write::Failed;  // never write over it
+        tree = std::make_unique<RegTree>();
+        break;
+      case Load::Failed:
+        return Write::Failed;
+    }
+    bool changed = false;
+    for (const Change& change : changes) {
+      switch (change(*tree)) {
+        case Outcome::Changed:
+          changed = true;
+          break;
+        case Outcome::Unchanged:
+          break;
+        case Outcome::Failed:
+          if (failed) ++*failed;
+          break;
+      }
+    }
+    if (!changed) {
+      if (fd.Get() < 0) Drop();
+      return Write::Unchanged;
+    }
+    ++generation;
+    const std::string text = regfile::Format(*tree);
+    if (text.size() > regfile::kMaxFileBytes || !Replace(file, text)) {
+      Drop();  // the tree holds changes that did not reach the file
+      return Write::Failed;
+    }
+    return Write::Written;
+  }
+
+  // Ends the batch: writes its changes once.
+  bool Flush() {
+    depth = 0;
+    std::vector<Change> changes = std::move(log);
+    log.clear();
+    pending.reset();
+    if (changes.empty()) return true;
+    size_t failed = 0;
+    return Commit(changes, &failed) != Write::Failed && failed == 0;
+  }
 };
 
 fs::path Registry::DefaultFile() { return paths::ConfigDir() / "user.reg"; }
 
-Registry::Registry(fs::path file) : file_(std::move(file)), state_(std::make_shared<State>()) {}
+Registry::Registry(fs::path file) : file_(std::move(file)), state_(std::make_shared<State>(file_)) {}
 
-bool Registry::Modify(const std::function<bool(RegTree&)>& change) {
+bool Registry::Modify(Change change) {
   State& s = *state_;
   const std::lock_guard guard(s.mutex);
-  const fs::path dir = file_.parent_path();
-  struct stat st {};
-  if (!dir.empty() && ::stat(dir.c_str(), &st) != 0 && !paths::EnsureDir(dir, 0700)) return false;
-  const FileLock lock(Sibling(file_, ".lock"));
-  if (!lock.Held()) return false;
+  if (s.depth > 0) {
+    if (change(s.Pending()) != Outcome::Changed) return false;
+    s.log.push_back(std::move(change));
+    return true;
+  }
+  return s.Commit({change}, nullptr) == State::Write::Written;
+}
 
-  switch (s.Refresh(file_)) {
-    case State::Load::Ok:
-      break;
-    case State::Load::Missing:
-      s.tree = std::make_unique<RegTree>();
-      break;
-    case State::Load::Bad:
-      if (!s.MoveAside(file_)) return false;  // never write over it
-      s.tree = std::make_unique<RegTree>();
-      break;
-    case State::Load::Failed:
-      return false;
+void Registry::BeginUpdate() {
+  State& s = *state_;
+  const std::lock_guard guard(s.mutex);
+  ++s.depth;
+}
+
+bool Registry::EndUpdate() {
+  State& s = *state_;
+  const std::lock_guard guard(s.mutex);
+  if (s.depth == 0) return false;
+  if (s.depth > 1) {
+    --s.depth;
+    return true;
   }
-  // change() answers false before it touches the tree.
-  if (!change(*s.tree)) {
-    if (s.fd.Get() < 0) s.Drop();
-    return false;
+  return s.Flush();
+}
+
+bool Registry::InUpdate() const {
+  State& s = *state_;
+  const std::lock_guard guard(s.mutex);
+  return s.depth > 0;
+}
+
+Registry::Batch::~Batch() {
+  try {
+    End();
+  } catch (...) {
+    // Only allocation can throw here; the batch is over either way.
   }
-  const std::string text = regfile::Format(*s.tree);
-  if (text.size() > regfile::kMaxFileBytes || !s.Replace(file_, text)) {
-    s.Drop();  // the tree holds the change that did not reach the file
-    return false;
-  }
-  return true;
+}
+
+bool Registry::Batch::End() {
+  Registry* registry = registry_;
+  registry_ = nullptr;
+  return registry == nullptr || registry->EndUpdate();
 }
 
 bool Registry::KeyExists(const std::string& key) const {
@@ -338,16 +449,16 @@ bool Registry::KeyExists(const std::string& key) const {
   State& s = *state_;
   const std::lock_guard guard(s.mutex);
   // The user's hive exists even in an empty file.
-  return parts.size() == 1 || s.View(file_).Find(parts) != nullptr;
+  return parts.size() == 1 || s.Read().Find(parts) != nullptr;
 }
 
 bool Registry::CreateKey(const std::string& key) {
   std::vector<std::string> parts;
   if (!ApiPath(key, parts)) return false;
   if (KeyExists(key)) return true;
-  return Modify([&](RegTree& tree) {
-           if (tree.Find(parts) != nullptr) return false;  // made by someone else meanwhile
-           return tree.Create(parts) != nullptr;
+  return Modify([parts](RegTree& tree) {
+           if (tree.Find(parts) != nullptr) return Outcome::Unchanged;  // made meanwhile
+           return tree.Create(parts) != nullptr ? Outcome::Changed : Outcome::Failed;
          }) ||
          KeyExists(key);
 }
@@ -355,7 +466,10 @@ bool Registry::CreateKey(const std::string& key) {
 bool Registry::DeleteKey(const std::string& key) {
   std::vector<std::string> parts;
   if (!ApiPath(key, parts) || parts.size() < 2) return false;
-  return Modify([&](RegTree& tree) { return tree.Remove(parts); });
+  return Modify([parts](RegTree& tree) {
+    // Gone already is what was asked for when the change is replayed.
+    return tree.Remove(parts) ? Outcome::Changed : Outcome::Unchanged;
+  });
 }
 
 std::optional<RegValue> Registry::QueryValue(const std::string& key,
@@ -364,7 +478,7 @@ std::optional<RegValue> Registry::QueryValue(const std::string& key,
   if (!ApiPath(key, parts)) return std::nullopt;
   State& s = *state_;
   const std::lock_guard guard(s.mutex);
-  const RegTree::Key* k = s.View(file_).Find(parts);
+  const RegTree::Key* k = s.Read().Find(parts);
   const RegValue* v = k ? k->FindValue(name) : nullptr;
   if (v == nullptr) return std::nullopt;
   return *v;
@@ -394,15 +508,15 @@ bool Registry::SetValue(const std::string& key, const std::string& name, RegType
                         const std::string& data) {
   std::vector<std::string> parts;
   if (!ApiPath(key, parts) || !RegTree::ValidValueName(name)) return false;
-  return Modify([&](RegTree& tree) {
+  return Modify([parts, name, type, data](RegTree& tree) {
            RegTree::Key* k = tree.Find(parts);
-           if (k == nullptr) return false;
+           if (k == nullptr) return Outcome::Failed;
            if (const RegValue* old = k->FindValue(name);
                old && old->type == type && old->data == data) {
-             return false;  // nothing changes; no need to write
+             return Outcome::Unchanged;  // no need to write
            }
            k->SetValue(name, RegValue{type, data});
-           return true;
+           return Outcome::Changed;
          }) ||
          [&] {
            const auto now = QueryValue(key, name);
@@ -413,9 +527,9 @@ bool Registry::SetValue(const std::string& key, const std::string& name, RegType
 bool Registry::DeleteValue(const std::string& key, const std::string& name) {
   std::vector<std::string> parts;
   if (!ApiPath(key, parts)) return false;
-  return Modify([&](RegTree& tree) {
+  return Modify([parts, name](RegTree& tree) {
     RegTree::Key* k = tree.Find(parts);
-    return k != nullptr && k->RemoveValue(name);
+    return k != nullptr && k->RemoveValue(name) ? Outcome::Changed : Outcome::Unchanged;
   });
 }
 
@@ -425,7 +539,7 @@ std::vector<std::string> Registry::ValueNames(const std::string& key) const {
   if (!ApiPath(key, parts)) return names;
   State& s = *state_;
   const std::lock_guard guard(s.mutex);
-  if (const RegTree::Key* k = s.View(file_).Find(parts)) {
+  if (const RegTree::Key* k = s.Read().Find(parts)) {
     for (const auto& entry : k->Values()) names.push_back(entry.first);
   }
   return names;
@@ -437,7 +551,7 @@ std::vector<std::string> Registry::SubKeys(const std::string& key) const {
   if (!ApiPath(key, parts)) return names;
   State& s = *state_;
   const std::lock_guard guard(s.mutex);
-  if (const RegTree::Key* k = s.View(file_).Find(parts)) {
+  if (const RegTree::Key* k = s.Read().Find(parts)) {
     for (const auto& child : k->Children()) names.push_back(child->Name());
   }
   return names;
