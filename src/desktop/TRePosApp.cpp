@@ -399,6 +399,7 @@ void TRePosApp::WriteRegistry(const TRepStoredPosition& values, bool maximized) 
   TTheRegIniFile store(registry_);
   store.Area = InifileName.empty() ? kDefaultRegistryPath : InifileName;
   store.Section = SectionName;
+  TTheRegIniFile::Batch batch(store);  // one rewrite of the settings file
   store.WriteInteger(WindowStateName, values.ShowCmd);
   if (maximized) return;
   store.WriteInteger(TopName, values.Top);

@@ -83,6 +83,8 @@ TLinkKeeperCfg LoadConfig(TTheRegIniFile& store, const SecretKeys& keys, double 
 }
 
 void SaveConfig(TTheRegIniFile& store, const SecretKeys& keys, TLinkKeeperCfg& cfg) {
+  // One rewrite of the settings file instead of one per value.
+  TTheRegIniFile::Batch batch(store);
   for (std::string_view name : kSettingsWriteOrder) WriteNamed(store, keys, name, cfg);
   WriteSection(store, keys, "DynDNS.org", cfg);
   WriteHostnames(store, cfg.DynDNS.Hostnames);
@@ -95,6 +97,7 @@ void SaveProviderLogin(TTheRegIniFile& store, const SecretKeys& keys, TLinkKeepe
                        const std::string& provider_password) {
   cfg.ProviderLoginUserName = provider_user_name;
   cfg.ProviderLoginPassword = provider_password;
+  TTheRegIniFile::Batch batch(store);
   WriteNamed(store, keys, "ProviderLoginUserName", cfg);
   WriteNamed(store, keys, "ProviderLoginPassword", cfg);
 }

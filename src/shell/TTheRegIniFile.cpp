@@ -262,4 +262,26 @@ void TTheRegIniFile::EraseSection(bool delete_key) {
   if (delete_key && !registry_.DeleteKey(path)) error_code_ = ecEraseFailed;
 }
 
+void TTheRegIniFile::BeginUpdate() { registry_.BeginUpdate(); }
+
+void TTheRegIniFile::EndUpdate() {
+  if (!registry_.EndUpdate()) error_code_ = ecWriteFailed;
+  // A key made in a batch that did not reach the file must be made again.
+  if (!registry_.InUpdate()) CloseKey();
+}
+
+TTheRegIniFile::Batch::~Batch() {
+  try {
+    End();
+  } catch (...) {
+    // Only allocation can throw here; the batch is over either way.
+  }
+}
+
+void TTheRegIniFile::Batch::End() {
+  TTheRegIniFile* store = store_;
+  store_ = nullptr;
+  if (store != nullptr) store->EndUpdate();
+}
+
 }  // namespace lk

@@ -48,6 +48,25 @@ class TTheRegIniFile {
   void ReadValueNames(std::vector<std::string>& list);
   void EraseSection(bool delete_key);
 
+  // Many writes at once: the store's file is written once, at the outermost end (see
+  // Registry::BeginUpdate). Each write inside reports as usual against the batch's
+  // tree; an end that could not write everything sets ErrorCode to ecWriteFailed.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // A batch for a scope, ended by End() or when the scope is left, by an exception too.
+  class Batch {
+   public:
+    explicit Batch(TTheRegIniFile& store) : store_(&store) { store.BeginUpdate(); }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    void End();
+
+   private:
+    TTheRegIniFile* store_;
+  };
+
   // The path the value operations address: Area without one leading backslash, a
   // backslash added when missing, then Section.
   std::string KeyPath() const;
