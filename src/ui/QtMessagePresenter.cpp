@@ -3,12 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "platform/Ansi.h"
+#include "ui/AnsiQt.h"
 
 namespace lk {
 namespace {
-
-QString Q(const std::string& cp1252) { return QString::fromStdString(ansi::ToUtf8(cp1252)); }
 
 QMessageBox::Icon IconOf(TMsgKind kind) {
   switch (kind) {
@@ -67,13 +65,14 @@ QtMessagePresenter::~QtMessagePresenter() { SetMessagePresenter(nullptr); }
 int QtMessagePresenter::ShowMessageBox(const std::string& text, const std::string& caption,
                                        TMsgKind kind, unsigned buttons) {
   const TButtonSet set = ButtonsOf(buttons);
-  QMessageBox box(IconOf(kind), Q(caption), Q(text), set.buttons, QApplication::activeWindow());
+  QMessageBox box(IconOf(kind), AnsiToQt(caption), AnsiToQt(text), set.buttons,
+                  QApplication::activeWindow());
   box.setDefaultButton(set.default_button);
   return ResultOf(box.exec(), buttons);
 }
 
 void QtMessagePresenter::ShowPlainMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Q(text),
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), AnsiToQt(text),
                   QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }

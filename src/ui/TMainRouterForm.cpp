@@ -15,6 +15,7 @@
 #include "platform/IProgramLauncher.h"
 #include "platform/ISoundPlayer.h"
 #include "platform/Paths.h"
+#include "ui/AnsiQt.h"
 #include "ui/ColorSchemes.h"
 #include "ui/TStringAlignGrid.h"
 #include "ui/TTraceWindow.h"
@@ -24,8 +25,6 @@
 
 namespace lk {
 namespace {
-
-QString Q(const std::string& cp1252) { return QString::fromStdString(ansi::ToUtf8(cp1252)); }
 
 const QString kUnknown = QStringLiteral("????");
 
@@ -239,9 +238,11 @@ void TMainRouterForm::ApplyStyle(int program_style) {
 
 // --- IMainView -----------------------------------------------------------------------
 
-void TMainRouterForm::SetStateText(const std::string& text) { OnOfflineLabel->setText(Q(text)); }
+void TMainRouterForm::SetStateText(const std::string& text) {
+  OnOfflineLabel->setText(AnsiToQt(text));
+}
 
-void TMainRouterForm::SetIPText(const std::string& text) { CurrIPLabel->setText(Q(text)); }
+void TMainRouterForm::SetIPText(const std::string& text) { CurrIPLabel->setText(AnsiToQt(text)); }
 
 QToolButton* TMainRouterForm::ButtonOf(TMainCommand command) const {
   switch (command) {
@@ -279,12 +280,14 @@ void TMainRouterForm::RunCommand(TMainCommand command) {
   if (Hooks.Command) Hooks.Command(command);
 }
 
-void TMainRouterForm::SetTrayToolTip(const std::string& text) { TrayIcon->setToolTip(Q(text)); }
+void TMainRouterForm::SetTrayToolTip(const std::string& text) {
+  TrayIcon->setToolTip(AnsiToQt(text));
+}
 
 void TMainRouterForm::SetTrayAnimation(bool on) { TrayIcon->SetAnimation(on); }
 
 void TMainRouterForm::SetServerLabel(bool visible, const std::string& text) {
-  ServerLabel->setText(Q(text));
+  ServerLabel->setText(AnsiToQt(text));
   ServerLabel->setVisible(visible);
   FormResize();
 }

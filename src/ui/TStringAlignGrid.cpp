@@ -9,13 +9,12 @@
 
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
+#include "ui/AnsiQt.h"
 
 namespace lk {
 namespace {
 
 constexpr int kTextRole = Qt::UserRole + 1;  // the cell's Windows-1252 bytes
-
-QString ToQ(const std::string& cp1252) { return QString::fromStdString(ansi::ToUtf8(cp1252)); }
 
 // The grid draws every cell itself; the view's own painting (selection, focus) stays off.
 class GridDelegate final : public QStyledItemDelegate {
@@ -105,7 +104,7 @@ void TStringAlignGrid::SetCell(int column, int row, const std::string& text) {
     setItem(row, column, it);
   }
   it->setData(kTextRole, QByteArray::fromStdString(text));
-  it->setText(ToQ(text));
+  it->setText(AnsiToQt(text));
 }
 
 std::string TStringAlignGrid::Cell(int column, int row) const {

@@ -16,6 +16,7 @@
 #include "i18n/MsgBox.h"
 #include "platform/Ansi.h"
 #include "shell/GridExport.h"
+#include "ui/AnsiQt.h"
 
 namespace lk {
 
@@ -68,7 +69,7 @@ void TTraceWindow::AddLine(const std::string& text) {
   cursor.movePosition(QTextCursor::End);
   // The document always has one block; a new line needs a new block unless it is the first.
   if (!lines_.empty()) cursor.insertBlock();
-  cursor.insertText(QString::fromStdString(ansi::ToUtf8(line)));
+  cursor.insertText(AnsiToQt(line));
   lines_.push_back(std::move(line));
 
   while (lines_.size() > kLineLimit) {

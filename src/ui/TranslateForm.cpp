@@ -27,23 +27,18 @@
 #include "i18n/LanguageFile.h"
 #include "i18n/MsgBox.h"
 #include "i18n/TMyLocalization.h"
-#include "platform/Ansi.h"
 
 namespace lk {
 namespace {
 
-QString ToQt(const std::string& text) { return AnsiToQt(text); }
-
 QStringList ToQt(const std::vector<std::string>& pieces) {
   QStringList out;
   out.reserve(static_cast<qsizetype>(pieces.size()));
-  for (const std::string& piece : pieces) out << ToQt(piece);
+  for (const std::string& piece : pieces) out << AnsiToQt(piece);
   return out;
 }
 
-std::string FromQt(const QString& text) { return QtToAnsi(text); }
-
-QString Escaped(const std::string& raw) { return ToQt(EscapeWindowText(raw)); }
+QString Escaped(const std::string& raw) { return AnsiToQt(EscapeWindowText(raw)); }
 QStringList Pieces(const std::string& raw) { return ToQt(SplitItemText(EscapeWindowText(raw))); }
 
 // The tab widget a page belongs to (page -> its QStackedWidget -> the QTabWidget).
@@ -235,7 +230,7 @@ bool SetNamedProperty(QObject* object, const std::string& path, const std::strin
     error = "Property " + path + " does not exist";
     return false;
   }
-  const QString name = QString::fromStdString(ansi::ToUtf8(path));
+  const QString name = AnsiToQt(path);
   const QString text = Escaped(raw);
   const QMetaObject* meta = object->metaObject();
   for (int i = 0; i < meta->propertyCount(); ++i) {
@@ -280,7 +275,7 @@ bool SetNamedProperty(QObject* object, const std::string& path, const std::strin
           ok = value.convert(property.metaType());
         }
         if (!ok) {
-          error = "'" + FromQt(text) + "' is not a valid value";
+          error = "'" + QtToAnsi(text) + "' is not a valid value";
           return false;
         }
       }
@@ -303,7 +298,7 @@ bool SetNamedProperty(QObject* object, const std::string& path, const std::strin
 
 QObject* FindComponent(QWidget* form, const std::string& name) {
   if (name.empty()) return nullptr;
-  const QString wanted = QString::fromStdString(ansi::ToUtf8(name));
+  const QString wanted = AnsiToQt(name);
   for (QObject* child : form->findChildren<QObject*>()) {
     if (child->objectName().compare(wanted, Qt::CaseInsensitive) == 0) return child;
   }
@@ -311,22 +306,6 @@ QObject* FindComponent(QWidget* form, const std::string& name) {
 }
 
 }  // namespace
-
-QString AnsiToQt(const std::string& text) {
-  QString out = QString::fromStdString(ansi::ToUtf8(text));
-  out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return out;
-}
-
-std::string QtToAnsi(const QString& text) { return ansi::FromUtf8(text.toStdString()); }
-
-std::string QtToAnsiLines(const QString& text) {
-  QString crlf = text;
-  crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return QtToAnsi(crlf);
-}
 
 bool ApplyLanguageProperty(QWidget* form, QObject* component, const std::string& path,
                            const std::string& raw_text, std::string& error) {
@@ -355,13 +334,13 @@ void TranslateForm(QWidget* form, const std::string& language_file) {
   }
   if (!form->isWindow()) return;
 
-  const std::string form_name = FromQt(form->objectName());
+  const std::string form_name = QtToAnsi(form->objectName());
   const TFormSection section = FindFormSection(text, form_name);
   if (!section.Found) {
     PlainMessage("Can't find form: " + form_name);
     return;
   }
-  if (section.Caption) form->setWindowTitle(ToQt(*section.Caption));
+  if (section.Caption) form->setWindowTitle(AnsiToQt(*section.Caption));
 
   for (const TPropertyLine& line : section.Lines) {
     QObject* component = FindComponent(form, line.Component);

@@ -2,8 +2,9 @@
 // Applies the current language file to a window: its caption and the texts of the
 // controls named in the window's section (controls are found by objectName, letter case
 // ignored). Problems are reported with plain message boxes, as the program always did.
-#include <QString>
 #include <string>
+
+#include "ui/AnsiQt.h"
 
 class QObject;
 class QWidget;
@@ -11,12 +12,6 @@ class QWidget;
 namespace lk {
 
 class TMyLocalization;
-
-// Texts at the Qt edge: Windows-1252 with CR LF line breaks <-> QString with "\n".
-QString AnsiToQt(const std::string& text);
-std::string QtToAnsi(const QString& text);
-// Multi-line texts go back with CR LF line breaks.
-std::string QtToAnsiLines(const QString& text);
 
 // The current language's window texts applied to form (named by its objectName). Null
 // or a widget that is not a window: nothing happens beyond the file report.
