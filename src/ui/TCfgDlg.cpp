@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "engine/TRouterList.h"
+#include "engine/TextUtils.h"
 #include "i18n/MessageCatalogue.h"
 #include "i18n/MsgBox.h"
 #include "notify/MobileNumber.h"
@@ -40,13 +41,7 @@ namespace {
 
 constexpr const char* kProductName = "LinkKeeper";
 
-std::string Trim(const std::string& text) {
-  size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  size_t last = text.size();
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
+std::string Trim(std::string_view text) { return std::string(TrimText(text)); }
 
 std::string Text(const QLineEdit* edit) { return QtToAnsi(edit->text()); }
 
@@ -633,7 +628,7 @@ void TCfgDlg::DynDNSDomainLBClick() {
 void TCfgDlg::DynDNSAddDomainBtnClick() {
   std::string host;
   if (context_.InputQuery(Messages().rsAddHostNameCaption, Messages().rsAddHostNameLabel, host)) {
-    host = ansi::LowerCase(Trim(host));
+    host = ansi::LowerCase(TrimText(host));
     if (!host.empty()) {
       bool exists = false;
       for (int i = 0; i < domain_lb_->count() && !exists; ++i) {
