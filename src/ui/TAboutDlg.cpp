@@ -18,10 +18,10 @@
 #include "desktop/TCompileInfo.h"
 #include "desktop/TVersionInfo.h"
 #include "i18n/MessageCatalogue.h"
-#include "platform/Ansi.h"
 #include "platform/IProgramLauncher.h"
 #include "ui/TranslateForm.h"
 #include "ui/UiResources.h"
+#include "ui/WebLink.h"
 
 namespace lk {
 namespace {
@@ -50,13 +50,6 @@ std::string QtThousandsSeparator() {
   std::string sep = QtToAnsi(locale.groupSeparator());
   if (sep.find('?') != std::string::npos) return "\xA0";  // U+202F and the like
   return sep;
-}
-
-// Only web addresses leave the program: the message file is outside input, and the
-// launcher would start an executable file it named.
-bool IsWebAddress(const std::string& url) {
-  const std::string lower = ansi::LowerCase(url);
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
 }  // namespace
@@ -270,8 +263,6 @@ bool TAboutDlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TAboutDlg::OpenHomepage() {
-  if (launcher_ && IsWebAddress(homepage_url_)) launcher_->Open(homepage_url_);
-}
+void TAboutDlg::OpenHomepage() { OpenWebLink(launcher_, homepage_url_); }
 
 }  // namespace lk

@@ -35,6 +35,7 @@
 #include "platform/ISoundPlayer.h"
 #include "ui/TRouterInfoDlg.h"
 #include "ui/TranslateForm.h"
+#include "ui/WebLink.h"
 
 namespace lk {
 namespace {
@@ -761,8 +762,7 @@ void TCfgDlg::InfoBtnClick() {
 }
 
 void TCfgDlg::HTTPLabel1Click() {
-  const std::string url = QtToAnsi(http_label1_->property("URL").toString());
-  if (context_.Launcher && !url.empty()) context_.Launcher->Open(url);
+  OpenWebLink(context_.Launcher, QtToAnsi(http_label1_->property("URL").toString()));
   MsgBox(Messages().rsLKEditInfo, "", TMsgKind::mkInformation, mbOK);
 }
 
@@ -788,8 +788,7 @@ bool TCfgDlg::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (watched == sms_sign_up_label_ || watched == sms_web_label_) {
-        const std::string url = QtToAnsi(watched->property("URL").toString());
-        if (context_.Launcher && !url.empty()) context_.Launcher->Open(url);
+        OpenWebLink(context_.Launcher, QtToAnsi(watched->property("URL").toString()));
         return true;
       }
     }

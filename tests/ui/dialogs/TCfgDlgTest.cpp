@@ -536,6 +536,32 @@ TEST_F(CfgDlgTest, LinkOpensHomepageAndExplains) {
   EXPECT_EQ(presenter_.boxes[0].kind, TMsgKind::mkInformation);
 }
 
+// The gateway address comes from the settings; the launcher would start a program it named.
+TEST_F(CfgDlgTest, SmsLinksOpenOnlyWebAddresses) {
+  struct LinkCase {
+    std::string gateway;
+    std::vector<std::string> opened;  // after clicking the sign-up and the home-page link
+  };
+  const std::vector<LinkCase> cases = {
+      {"https://sms.example.net", {"https://sms.example.net/signup", "https://sms.example.net"}},
+      {"HTTP://SMS.example.net", {"HTTP://SMS.example.net/signup", "HTTP://SMS.example.net"}},
+      {"/usr/bin/xterm", {}},
+      {"file:///etc/passwd", {}},
+      {"", {}},
+  };
+  for (const LinkCase& c : cases) {
+    launcher_.opened.clear();
+    TCfgDlg dlg(Context());
+    TLinkKeeperCfg cfg = SampleCfg();
+    cfg.SMS.GatewayURL = c.gateway;
+    dlg.Fill(cfg, false);
+    dlg.show();
+    QTest::mouseClick(Find<QLabel>(&dlg, "SMSSignUpLabel"), Qt::LeftButton);
+    QTest::mouseClick(Find<QLabel>(&dlg, "SMSHomepageLabel"), Qt::LeftButton);
+    EXPECT_EQ(launcher_.opened, c.opened) << c.gateway;
+  }
+}
+
 TEST_F(CfgDlgTest, InfoButtonShowsTheSelectedRouter) {
   TCfgDlg dlg(Context());
   TLinkKeeperCfg cfg = SampleCfg();
