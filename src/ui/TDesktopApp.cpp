@@ -65,6 +65,23 @@ TRepWindow PlacementOf(const QWidget& window) {
   return placement;
 }
 
+// The provider's login, asked in a dialog made for each question, so it speaks the
+// language chosen since start-up.
+class ProviderLoginPrompt final : public IProviderLoginPrompt {
+ public:
+  ProviderLoginPrompt(QWidget* parent, const TMyLocalization& localization)
+      : parent_(parent), localization_(localization) {}
+
+  bool Ask(std::string& user, std::string& password, bool& remember) override {
+    TProvAuthDlg dialog(parent_, LanguageFileOf(localization_));
+    return dialog.Ask(user, password, remember);
+  }
+
+ private:
+  QWidget* parent_;
+  const TMyLocalization& localization_;
+};
+
 TRePosApp SettingsPlacement(Registry& registry) {
   TRePosApp placement(registry);
   placement.InifileName = kSettingsPath;
@@ -81,9 +98,10 @@ TDesktopApp::TDesktopApp(QtDispatcher& ui, const TCommandLineOptions& options,
       sound_(std::make_unique<CanberraSoundPlayer>()),
       launcher_(std::make_unique<ProgramLauncher>()),
       form_(std::make_unique<TMainRouterForm>()) {
-  provider_prompt_ = std::make_unique<TProvAuthDlg>(form_.get());
   controller_ =
       std::make_unique<TMainController>(*form_, ui, sound_.get(), launcher_.get(), this, app_dir_);
+  provider_prompt_ =
+      std::make_unique<ProviderLoginPrompt>(form_.get(), controller_->Localization());
   controller_->ProviderPrompt = provider_prompt_.get();
   controller_->IsAutoStartEnabled = [] { return IsAutoStartEnabled(); };
   controller_->SetAutoStart = [](bool on) { SetAutoStart(on); };

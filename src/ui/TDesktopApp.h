@@ -14,13 +14,13 @@
 namespace lk {
 
 class CanberraSoundPlayer;
+class IProviderLoginPrompt;
 class ProgramLauncher;
 class QtDispatcher;
 class TControllerCommandTarget;
 class TMainController;
 class TMainRouterForm;
 class TPendingCommands;
-class TProvAuthDlg;
 class TSharedStatusBlock;
 
 class TDesktopApp final : public ICfgDialog {
@@ -75,7 +75,8 @@ class TDesktopApp final : public ICfgDialog {
   std::unique_ptr<CanberraSoundPlayer> sound_;
   std::unique_ptr<ProgramLauncher> launcher_;
   std::unique_ptr<TMainRouterForm> form_;
-  std::unique_ptr<TProvAuthDlg> provider_prompt_;
+  // Made after the controller: it asks in the controller's current language.
+  std::unique_ptr<IProviderLoginPrompt> provider_prompt_;
   std::unique_ptr<TControllerCommandTarget> command_target_;
   std::unique_ptr<TPendingCommands> pending_;
   std::unique_ptr<TMainController> controller_;
