@@ -7,7 +7,6 @@
 #include "ui/QtMessagePresenter.h"
 #include "ui/QuitSignalWatcher.h"
 #include "ui/TDesktopApp.h"
-#include "ui/TMainRouterForm.h"
 #include "ui/UiResources.h"
 
 int main(int argc, char** argv) {
