@@ -28,6 +28,10 @@ namespace {
 
 const QString kUnknown = QStringLiteral("????");
 
+constexpr TMainCommand kCommands[] = {TMainCommand::Connect, TMainCommand::Disconnect,
+                                      TMainCommand::UserDef1, TMainCommand::UserDef2,
+                                      TMainCommand::UserDef3};
+
 QLabel* TextPanel(QWidget* parent, const char* name, int width) {
   auto* label = new QLabel(kUnknown, parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -131,20 +135,16 @@ void TMainRouterForm::BuildToolBar() {
   AboutBtn = AddButton("AboutBtn", "about", QStringLiteral("Über LinkKeeper..."));
 
   // The commands stay disabled until the first report says what the router offers.
-  for (QToolButton* b : {ConnectBtn, DisconnectBtn, UserDefBtn[0], UserDefBtn[1], UserDefBtn[2]})
-    b->setEnabled(false);
+  for (TMainCommand command : kCommands) {
+    QToolButton* button = ButtonOf(command);
+    button->setEnabled(false);
+    connect(button, &QToolButton::clicked, this, [this, command] { RunCommand(command); });
+  }
 
   connect(ExitBtn, &QToolButton::clicked, this, [this] { if (Hooks.Exit) Hooks.Exit(); });
-  connect(CfgBtn, &QToolButton::clicked, this, [this] { if (Hooks.Config) Hooks.Config(); });
-  connect(ConnectBtn, &QToolButton::clicked, this, [this] { RunCommand(TMainCommand::Connect); });
-  connect(DisconnectBtn, &QToolButton::clicked, this,
-          [this] { RunCommand(TMainCommand::Disconnect); });
-  connect(UserDefBtn[0], &QToolButton::clicked, this,
-          [this] { RunCommand(TMainCommand::UserDef1); });
-  connect(UserDefBtn[1], &QToolButton::clicked, this,
-          [this] { RunCommand(TMainCommand::UserDef2); });
-  connect(UserDefBtn[2], &QToolButton::clicked, this,
-          [this] { RunCommand(TMainCommand::UserDef3); });
+  connect(CfgBtn, &QToolButton::clicked, this, [this] {
+    if (Hooks.Config) Hooks.Config();
+  });
   connect(HelpBtn, &QToolButton::clicked, this, [this] { HelpBtnClick(); });
   connect(AboutBtn, &QToolButton::clicked, this, [this] { AboutBtnClick(); });
 }
@@ -179,22 +179,29 @@ void TMainRouterForm::BuildTray() {
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
+  // Disabled like their buttons until the first report.
+  const auto command_item = [this, &item](const char* name, const QString& text,
+                                          TMainCommand command) {
+    QAction* action = item(name, text, [this, command] { RunCommand(command); });
+    action->setEnabled(false);
+    return action;
+  };
   PopupShowit = item("PopupShowit", QStringLiteral("Anzeigen"), [this] { PopupShowitClick(); });
   PopupMinimize =
       item("PopupMinimize", QStringLiteral("Minimieren"), [this] { PopupMinimizeClick(); });
   Konfiguration1 = item("Konfiguration1", QStringLiteral("Konfiguration..."),
                         [this] { if (Hooks.Config) Hooks.Config(); });
   TrayPopupMenu->addSeparator();
-  mnuConnect = item("mnuConnect", QStringLiteral("Durch Router Verbindung aufbauen lassen"),
-                    [this] { RunCommand(TMainCommand::Connect); });
-  mnuDisconnect = item("mnuDisconnect", QStringLiteral("Durch Router Verbindung trennen lassen"),
-                       [this] { RunCommand(TMainCommand::Disconnect); });
-  mnuUserDef[0] = item("mnuUserDef1", QStringLiteral("Benutzerdefinierte Aktion 1"),
-                       [this] { RunCommand(TMainCommand::UserDef1); });
-  mnuUserDef[1] = item("mnuUserDef2", QStringLiteral("Benutzerdefinierte Aktion 2"),
-                       [this] { RunCommand(TMainCommand::UserDef2); });
-  mnuUserDef[2] = item("mnuUserDef3", QStringLiteral("Benutzerdefinierte Aktion 3"),
-                       [this] { RunCommand(TMainCommand::UserDef3); });
+  mnuConnect = command_item("mnuConnect", QStringLiteral("Durch Router Verbindung aufbauen lassen"),
+                            TMainCommand::Connect);
+  mnuDisconnect =
+      command_item("mnuDisconnect", QStringLiteral("Durch Router Verbindung trennen lassen"),
+                   TMainCommand::Disconnect);
+  for (int i = 0; i < 3; ++i) {
+    mnuUserDef[i] = command_item(("mnuUserDef" + std::to_string(i + 1)).c_str(),
+                                 QStringLiteral("Benutzerdefinierte Aktion %1").arg(i + 1),
+                                 kCommands[2 + i]);  // after Connect and Disconnect
+  }
   TrayPopupMenu->addSeparator();
   DynDNSorgUpdatemanuelldurchfhren1 =
       item("DynDNSorgUpdatemanuelldurchfhren1",
@@ -202,9 +209,9 @@ void TMainRouterForm::BuildTray() {
            [this] { if (Hooks.ManualUpdate) Hooks.ManualUpdate(); });
   TrayPopupMenu->addSeparator();
   ber1 = item("ber1", QStringLiteral("Über..."), [this] { AboutBtnClick(); });
-  Beenden1 = item("Beenden1", QStringLiteral("Beenden"), [this] { if (Hooks.Exit) Hooks.Exit(); });
-  for (QAction* a : {mnuConnect, mnuDisconnect, mnuUserDef[0], mnuUserDef[1], mnuUserDef[2]})
-    a->setEnabled(false);
+  Beenden1 = item("Beenden1", QStringLiteral("Beenden"), [this] {
+    if (Hooks.Exit) Hooks.Exit();
+  });
   connect(TrayPopupMenu, &QMenu::aboutToShow, this,
           [this] { if (Hooks.TrayMenuPopup) Hooks.TrayMenuPopup(); });
 
