@@ -393,7 +393,8 @@ struct Registry::State {
 
 fs::path Registry::DefaultFile() { return paths::ConfigDir() / "user.reg"; }
 
-Registry::Registry(fs::path file) : file_(std::move(file)), state_(std::make_shared<State>(file_)) {}
+Registry::Registry(fs::path file)
+    : file_(std::move(file)), state_(std::make_shared<State>(file_)) {}
 
 bool Registry::Modify(Change change) {
   State& s = *state_;

@@ -1,7 +1,9 @@
 #pragma once
 // Counts how often a file is replaced by a rename into its folder (how the settings
 // store writes it), seen through inotify. The kernel queues the event before rename()
-// returns, so Count() after the writer returns sees it without waiting.
+// returns, so Count() after the writer returns sees it without waiting. Moves out of the
+// folder's other names are watched too: inotify merges identical events in a row, and
+// the writer's temp file names keep its renames apart.
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -17,7 +19,7 @@ class FileRewrites {
  public:
   explicit FileRewrites(const std::filesystem::path& file) : name_(file.filename().string()) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO);
+    if (fd_ >= 0) ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_FROM | IN_MOVED_TO);
   }
   ~FileRewrites() {
     if (fd_ >= 0) ::close(fd_);
@@ -36,7 +38,7 @@ class FileRewrites {
       if (n <= 0) break;  // EAGAIN: nothing more queued
       for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
         const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
-        if (ev->len > 0 && name_ == ev->name) ++count;
+        if ((ev->mask & IN_MOVED_TO) && ev->len > 0 && name_ == ev->name) ++count;
         at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
       }
     }

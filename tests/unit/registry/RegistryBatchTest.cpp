@@ -126,7 +126,7 @@ TEST_F(RegistryBatch, NothingChangedWritesNothing) {
   Registry reg(file_);
   ASSERT_TRUE(reg.CreateKey(kKey));
   ASSERT_TRUE(reg.SetValue(kKey, "A", RegType::String, Text("1")));
-  rewrites_.Count();
+  EXPECT_EQ(rewrites_.Count(), 2) << "without a batch, each change is a rewrite";
   Registry::Batch batch(reg);
   ASSERT_TRUE(reg.CreateKey(kKey));
   ASSERT_TRUE(reg.SetValue(kKey, "A", RegType::String, Text("1")));
