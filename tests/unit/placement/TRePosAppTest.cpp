@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "shell/TTheRegIniFile.h"
 #include "support/TempDir.h"
+#include "unit/registry/FileRewrites.h"
 
 namespace lk {
 namespace {
@@ -354,6 +355,18 @@ INSTANTIATE_TEST_SUITE_P(Placement, StoreRoundTrip, ::testing::Values(Store::Reg
                          [](const ::testing::TestParamInfo<Store>& info) {
                            return info.param == Store::Ini ? "Ini" : "Registry";
                          });
+
+TEST(RePosRegistry, ASaveRewritesTheSettingsFileOnce) {
+  test::TempDir dir;
+  Registry registry(dir / "user.reg");
+  TRePosApp repos(registry);
+  test::FileRewrites rewrites(dir / "user.reg");
+  ASSERT_TRUE(rewrites.Watching());
+  repos.SavePosition(false, {{300, 200, 600, 450}, WS::wsNormal, true}, kOne);
+  EXPECT_EQ(rewrites.Count(), 1);
+  EXPECT_EQ(Registry(dir / "user.reg").ValueNames("Software\\My Application\\WindowPosition"),
+            (std::vector<std::string>{"ShowCmd", "Top", "Left", "Width", "Height", "Monitor"}));
+}
 
 TEST(RePosRegistry, ValuesLiveAsDecimalTextUnderWindowPosition) {
   test::TempDir dir;

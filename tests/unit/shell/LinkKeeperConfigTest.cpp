@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "shell/SecretCipher.h"
 #include "shell/TTheRegIniFile.h"
 #include "support/TempDir.h"
+#include "unit/registry/FileRewrites.h"
 
 namespace lk {
 namespace {
@@ -289,6 +291,47 @@ TEST_F(ConfigStore, SaveProviderLoginWritesOnlyThePair) {
   EXPECT_EQ(loaded.ProviderLoginUserName, "ppp user");
   EXPECT_EQ(loaded.ProviderLoginPassword, "ppp pass");
 }
+
+// Each save replaces the settings file once, whatever the number of values, and keeps
+// a value another program wrote meanwhile.
+struct SaveOnceCase {
+  const char* name;
+  void (*save)(TTheRegIniFile& store, TLinkKeeperCfg& cfg);
+  friend void PrintTo(const SaveOnceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveOnce : public ConfigStore, public testing::WithParamInterface<SaveOnceCase> {};
+
+TEST_P(SaveOnce, RewritesTheFileOnceAndKeepsOtherValues) {
+  SetString("Settings", "OtherProgram", "kept");
+  test::FileRewrites rewrites(file_);
+  ASSERT_TRUE(rewrites.Watching());
+  TLinkKeeperCfg cfg = EveryFieldSet();
+  {
+    Registry registry(file_);
+    TTheRegIniFile store(registry);
+    GetParam().save(store, cfg);
+    EXPECT_EQ(store.ErrorCode(), TTheRegIniFile::ecOk);
+  }
+  EXPECT_EQ(rewrites.Count(), 1);
+  EXPECT_EQ(Value(kSettingsKey + "Settings", "OtherProgram")->data, std::string("kept\0", 5));
+  const TLinkKeeperCfg loaded = Load();
+  EXPECT_EQ(loaded.ProviderLoginUserName, cfg.ProviderLoginUserName);
+  EXPECT_EQ(loaded.ProviderLoginPassword, cfg.ProviderLoginPassword);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Config, SaveOnce,
+    testing::Values(SaveOnceCase{"SaveConfig",
+                                 [](TTheRegIniFile& store, TLinkKeeperCfg& cfg) {
+                                   SaveConfig(store, TestKeys(), cfg);
+                                 }},
+                    SaveOnceCase{"SaveProviderLogin",
+                                 [](TTheRegIniFile& store, TLinkKeeperCfg& cfg) {
+                                   SaveProviderLogin(store, TestKeys(), cfg, "ppp user",
+                                                     "ppp pass");
+                                 }}),
+    [](const testing::TestParamInfo<SaveOnceCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lk
