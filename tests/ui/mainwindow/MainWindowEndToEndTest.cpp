@@ -6,7 +6,6 @@
 
 #include <asio.hpp>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,11 +59,10 @@ void ServeDemoRouter(FakeRouter& router) {
 }
 
 TEST(MainWindowEndToEnd, PollsTheRouterServesItsStatusAndEndsOnSigterm) {
-  const char* bin_dir = std::getenv("LK_BIN_DIR");
-  ASSERT_NE(bin_dir, nullptr) << "LK_BIN_DIR names the folder of linkkeeper and Routers.dat";
-  const std::filesystem::path program = std::filesystem::path(bin_dir) / "linkkeeper";
+  const std::filesystem::path program = LinkKeeperProgram();
+  ASSERT_FALSE(program.empty()) << "LK_BIN_DIR names the folder of linkkeeper and Routers.dat";
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(bin_dir) / "Routers.dat"));
+  ASSERT_TRUE(std::filesystem::exists(program.parent_path() / "Routers.dat"));
 
   FakeRouter router;
   ServeDemoRouter(router);
