@@ -10,11 +10,15 @@ namespace {
 
 QMessageBox::Icon IconOf(TMsgKind kind) {
   switch (kind) {
-    case TMsgKind::mkError: return QMessageBox::Critical;
-    case TMsgKind::mkInformation: return QMessageBox::Information;
+    case TMsgKind::mkError:
+      return QMessageBox::Critical;
+    case TMsgKind::mkInformation:
+      return QMessageBox::Information;
     case TMsgKind::mkQuestion:
-    case TMsgKind::mkConfirmation: return QMessageBox::Question;
-    case TMsgKind::mkWarning: return QMessageBox::Warning;
+    case TMsgKind::mkConfirmation:
+      return QMessageBox::Question;
+    case TMsgKind::mkWarning:
+      return QMessageBox::Warning;
   }
   return QMessageBox::NoIcon;
 }
@@ -28,31 +32,46 @@ TButtonSet ButtonsOf(unsigned set) {
   switch (set) {
     case mbAbortRetryIgnore:
       return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort};
-    case mbOKCancel: return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
-    case mbRetryCancel: return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry};
-    case mbYesNo: return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
+    case mbOKCancel:
+      return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok};
+    case mbRetryCancel:
+      return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry};
+    case mbYesNo:
+      return {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
     case mbYesNoCancel:
       return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes};
-    default: return {QMessageBox::Ok, QMessageBox::Ok};
+    default:
+      return {QMessageBox::Ok, QMessageBox::Ok};
   }
 }
 
 int ResultOf(int pressed, unsigned set) {
   switch (pressed) {
-    case QMessageBox::Ok: return idOK;
-    case QMessageBox::Cancel: return idCancel;
-    case QMessageBox::Abort: return idAbort;
-    case QMessageBox::Retry: return idRetry;
-    case QMessageBox::Ignore: return idIgnore;
-    case QMessageBox::Yes: return idYes;
-    case QMessageBox::No: return idNo;
+    case QMessageBox::Ok:
+      return idOK;
+    case QMessageBox::Cancel:
+      return idCancel;
+    case QMessageBox::Abort:
+      return idAbort;
+    case QMessageBox::Retry:
+      return idRetry;
+    case QMessageBox::Ignore:
+      return idIgnore;
+    case QMessageBox::Yes:
+      return idYes;
+    case QMessageBox::No:
+      return idNo;
   }
   // Closed by the window manager: Cancel where the set has one, else its "no" answer.
   switch (set) {
-    case mbYesNo: return idNo;
-    case mbAbortRetryIgnore: return idAbort;
-    case mbOK: return idOK;
-    default: return idCancel;
+    case mbYesNo:
+      return idNo;
+    case mbAbortRetryIgnore:
+      return idAbort;
+    case mbOK:
+      return idOK;
+    default:
+      return idCancel;
   }
 }
 

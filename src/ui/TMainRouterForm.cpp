@@ -46,10 +46,9 @@ QLabel* TextPanel(QWidget* parent, const char* name, int width) {
 }  // namespace
 
 TMainRouterForm::TMainRouterForm(std::function<bool()> tray_available, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                      Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                      Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       tray_available_(std::move(tray_available)) {
   InitUiResources();
   setObjectName(QStringLiteral("MainRouterForm"));
@@ -141,7 +140,9 @@ void TMainRouterForm::BuildToolBar() {
     connect(button, &QToolButton::clicked, this, [this, command] { RunCommand(command); });
   }
 
-  connect(ExitBtn, &QToolButton::clicked, this, [this] { if (Hooks.Exit) Hooks.Exit(); });
+  connect(ExitBtn, &QToolButton::clicked, this, [this] {
+    if (Hooks.Exit) Hooks.Exit();
+  });
   connect(CfgBtn, &QToolButton::clicked, this, [this] {
     if (Hooks.Config) Hooks.Config();
   });
@@ -189,8 +190,9 @@ void TMainRouterForm::BuildTray() {
   PopupShowit = item("PopupShowit", QStringLiteral("Anzeigen"), [this] { PopupShowitClick(); });
   PopupMinimize =
       item("PopupMinimize", QStringLiteral("Minimieren"), [this] { PopupMinimizeClick(); });
-  Konfiguration1 = item("Konfiguration1", QStringLiteral("Konfiguration..."),
-                        [this] { if (Hooks.Config) Hooks.Config(); });
+  Konfiguration1 = item("Konfiguration1", QStringLiteral("Konfiguration..."), [this] {
+    if (Hooks.Config) Hooks.Config();
+  });
   TrayPopupMenu->addSeparator();
   mnuConnect = command_item("mnuConnect", QStringLiteral("Durch Router Verbindung aufbauen lassen"),
                             TMainCommand::Connect);
@@ -205,15 +207,17 @@ void TMainRouterForm::BuildTray() {
   TrayPopupMenu->addSeparator();
   DynDNSorgUpdatemanuelldurchfhren1 =
       item("DynDNSorgUpdatemanuelldurchfhren1",
-           QStringLiteral("DynDNS.org Update manuell durchführen"),
-           [this] { if (Hooks.ManualUpdate) Hooks.ManualUpdate(); });
+           QStringLiteral("DynDNS.org Update manuell durchführen"), [this] {
+             if (Hooks.ManualUpdate) Hooks.ManualUpdate();
+           });
   TrayPopupMenu->addSeparator();
   ber1 = item("ber1", QStringLiteral("Über..."), [this] { AboutBtnClick(); });
   Beenden1 = item("Beenden1", QStringLiteral("Beenden"), [this] {
     if (Hooks.Exit) Hooks.Exit();
   });
-  connect(TrayPopupMenu, &QMenu::aboutToShow, this,
-          [this] { if (Hooks.TrayMenuPopup) Hooks.TrayMenuPopup(); });
+  connect(TrayPopupMenu, &QMenu::aboutToShow, this, [this] {
+    if (Hooks.TrayMenuPopup) Hooks.TrayMenuPopup();
+  });
 
   TrayIcon = new TrayIconControl(this);
   TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -253,22 +257,32 @@ void TMainRouterForm::SetIPText(const std::string& text) { CurrIPLabel->setText(
 
 QToolButton* TMainRouterForm::ButtonOf(TMainCommand command) const {
   switch (command) {
-    case TMainCommand::Connect: return ConnectBtn;
-    case TMainCommand::Disconnect: return DisconnectBtn;
-    case TMainCommand::UserDef1: return UserDefBtn[0];
-    case TMainCommand::UserDef2: return UserDefBtn[1];
-    case TMainCommand::UserDef3: return UserDefBtn[2];
+    case TMainCommand::Connect:
+      return ConnectBtn;
+    case TMainCommand::Disconnect:
+      return DisconnectBtn;
+    case TMainCommand::UserDef1:
+      return UserDefBtn[0];
+    case TMainCommand::UserDef2:
+      return UserDefBtn[1];
+    case TMainCommand::UserDef3:
+      return UserDefBtn[2];
   }
   return ConnectBtn;
 }
 
 QAction* TMainRouterForm::MenuItemOf(TMainCommand command) const {
   switch (command) {
-    case TMainCommand::Connect: return mnuConnect;
-    case TMainCommand::Disconnect: return mnuDisconnect;
-    case TMainCommand::UserDef1: return mnuUserDef[0];
-    case TMainCommand::UserDef2: return mnuUserDef[1];
-    case TMainCommand::UserDef3: return mnuUserDef[2];
+    case TMainCommand::Connect:
+      return mnuConnect;
+    case TMainCommand::Disconnect:
+      return mnuDisconnect;
+    case TMainCommand::UserDef1:
+      return mnuUserDef[0];
+    case TMainCommand::UserDef2:
+      return mnuUserDef[1];
+    case TMainCommand::UserDef3:
+      return mnuUserDef[2];
   }
   return mnuConnect;
 }
@@ -421,7 +435,10 @@ void TMainRouterForm::changeEvent(QEvent* event) {
     if (!(change->oldState() & Qt::WindowMinimized)) {
       PlayMinimizeSound();
       // Hiding inside the state change confuses some window managers: do it right after.
-      if (TrayAvailable()) QTimer::singleShot(0, this, [this] { if (isMinimized()) hide(); });
+      if (TrayAvailable())
+        QTimer::singleShot(0, this, [this] {
+          if (isMinimized()) hide();
+        });
     }
   }
   UpdateTrayMenu();
@@ -434,7 +451,9 @@ void TMainRouterForm::showEvent(QShowEvent* event) {
   if (!first_show_done_) {
     first_show_done_ = true;
     // After the window is on the screen: the first show may ask a question.
-    QTimer::singleShot(0, this, [this] { if (Hooks.FirstShow) Hooks.FirstShow(); });
+    QTimer::singleShot(0, this, [this] {
+      if (Hooks.FirstShow) Hooks.FirstShow();
+    });
   }
 }
 
