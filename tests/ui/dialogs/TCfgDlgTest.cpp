@@ -19,8 +19,8 @@
 #include <future>
 
 #include "DialogTestSupport.h"
-#include "fakes/FakeService.h"
 #include "engine/TRouterList.h"
+#include "fakes/FakeService.h"
 #include "notify/TTextflareSendClass.h"
 #include "platform/IProgramLauncher.h"
 #include "platform/ISoundPlayer.h"
