@@ -23,7 +23,13 @@ bool LoopDispatcher::invoke(std::function<void()> fn, std::stop_token stop) {
   if (shut_down_ || stop.stop_requested()) return false;
   queue_.push_back(Job{std::move(fn), waiter});
   queued_.notify_all();
-  if (wake_hook_) wake_hook_();
+  if (wake_hook_) {
+    // Foreign code runs without our lock; the job is queued, so a quick UI thread may
+    // already finish it meanwhile, which the wait below sees.
+    lock.unlock();
+    wake_hook_();
+    lock.lock();
+  }
   finished_.wait(lock, [&] {
     return waiter->done || ((shut_down_ || stop.stop_requested()) && !waiter->running);
   });
@@ -32,11 +38,13 @@ bool LoopDispatcher::invoke(std::function<void()> fn, std::stop_token stop) {
 }
 
 void LoopDispatcher::post(std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
-  if (shut_down_) return;
-  queue_.push_back(Job{std::move(fn), nullptr});
-  queued_.notify_all();
-  if (wake_hook_) wake_hook_();
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return;
+    queue_.push_back(Job{std::move(fn), nullptr});
+    queued_.notify_all();
+  }
+  if (wake_hook_) wake_hook_();  // outside the lock: foreign code
 }
 
 size_t LoopDispatcher::processPending() {

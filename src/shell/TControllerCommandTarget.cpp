@@ -28,23 +28,7 @@ bool TControllerCommandTarget::ButtonEnabled(TPendingButton button) const {
 }
 
 void TControllerCommandTarget::PressButton(TPendingButton button) {
-  switch (button) {
-    case TPendingButton::pbConnect:
-      controller_.ConnectBtnClick();
-      break;
-    case TPendingButton::pbDisconnect:
-      controller_.DisconnectBtnClick();
-      break;
-    case TPendingButton::pbUserDef1:
-      controller_.UserDefBtnClick(1);
-      break;
-    case TPendingButton::pbUserDef2:
-      controller_.UserDefBtnClick(2);
-      break;
-    case TPendingButton::pbUserDef3:
-      controller_.UserDefBtnClick(3);
-      break;
-  }
+  controller_.RunCommand(CommandOf(button));
 }
 
 void TControllerCommandTarget::PressExit() { controller_.ExitBtnClick(); }

@@ -372,6 +372,26 @@ void TMainController::DisconnectBtnClick() {
   ShowState(false, "");
 }
 
+void TMainController::RunCommand(TMainCommand command) {
+  switch (command) {
+    case TMainCommand::Connect:
+      ConnectBtnClick();
+      break;
+    case TMainCommand::Disconnect:
+      DisconnectBtnClick();
+      break;
+    case TMainCommand::UserDef1:
+      UserDefBtnClick(1);
+      break;
+    case TMainCommand::UserDef2:
+      UserDefBtnClick(2);
+      break;
+    case TMainCommand::UserDef3:
+      UserDefBtnClick(3);
+      break;
+  }
+}
+
 void TMainController::UserDefBtnClick(int n) {
   static constexpr TMainCommand kButtons[] = {TMainCommand::UserDef1, TMainCommand::UserDef2,
                                               TMainCommand::UserDef3};

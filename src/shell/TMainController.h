@@ -102,6 +102,8 @@ class TMainController {
   void ConnectBtnClick();
   void DisconnectBtnClick();
   void UserDefBtnClick(int n);  // n = 1..3; only while its button is enabled
+  // The handler of a command's button (and of its tray-menu item).
+  void RunCommand(TMainCommand command);
   void ExitBtnClick();
   void CfgBtnClick();
   // The tray menu opens: the manual dynamic-DNS item is offered when it would do something.

@@ -135,25 +135,7 @@ TDesktopApp::TDesktopApp(QtDispatcher& ui, const TCommandLineOptions& options,
   TMainRouterForm::THooks& hooks = form_->Hooks;
   hooks.Exit = [this] { controller_->ExitBtnClick(); };
   hooks.Config = [this] { controller_->CfgBtnClick(); };
-  hooks.Command = [this](TMainCommand command) {
-    switch (command) {
-      case TMainCommand::Connect:
-        controller_->ConnectBtnClick();
-        break;
-      case TMainCommand::Disconnect:
-        controller_->DisconnectBtnClick();
-        break;
-      case TMainCommand::UserDef1:
-        controller_->UserDefBtnClick(1);
-        break;
-      case TMainCommand::UserDef2:
-        controller_->UserDefBtnClick(2);
-        break;
-      case TMainCommand::UserDef3:
-        controller_->UserDefBtnClick(3);
-        break;
-    }
-  };
+  hooks.Command = [this](TMainCommand command) { controller_->RunCommand(command); };
   hooks.ManualUpdate = [this] { controller_->ManualDynDnsUpdate(); };
   hooks.TrayMenuPopup = [this] { controller_->TrayMenuOpening(); };
   hooks.About = [this] { ShowAbout(); };
