@@ -1,11 +1,8 @@
 #include "desktop/TRePosApp.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +13,8 @@
 #include <system_error>
 
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "shell/TTheRegIniFile.h"
 
@@ -169,30 +168,10 @@ struct IniLines {
     }
   }
 
-  // Temp file beside the target, fsync, rename.
   bool Save(const fs::path& file) const {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    fs::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string temp = (dir / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
-        ok = false;
-      else
-        done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return WriteFileAtomic(file, text, 0644) == 0;
   }
 };
 
@@ -222,9 +201,8 @@ void WriteLE32(std::ostream& out, int32_t value) {
 TRePosApp::TRePosApp(Registry& registry) : registry_(registry) {}
 
 std::string TRePosApp::DefaultIniFileName() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || exe.empty()) exe = "LinkKeeper";
+  fs::path exe = paths::ExecutablePath();
+  if (exe.empty()) exe = "LinkKeeper";
   return ansi::FromPath(exe.replace_extension(".ini"));
 }
 
