@@ -1,6 +1,5 @@
 #include "desktop/TRePosApp.h"
 
-
 #include <algorithm>
 #include <array>
 #include <charconv>
