@@ -1,14 +1,13 @@
 // lkctl dyndns update and sms send, run as the built program against local fakes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fakes/FakeService.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace lk {
@@ -17,11 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FakeService;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using test::RunResult;
 
 class LkctlNotify : public testing::Test {
  protected:
@@ -32,21 +27,8 @@ class LkctlNotify : public testing::Test {
     ASSERT_TRUE(fs::exists(lkctl_)) << lkctl_ << " is missing; build the lkctl target";
   }
 
-  // Arguments go in single quotes; none of the tests uses one inside.
   RunResult Lkctl(const std::vector<std::string>& args) {
-    const fs::path err = scratch_ / "stderr";
-    std::string command = "'" + lkctl_.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " </dev/null 2>'" + err.string() + "'";
-    RunResult run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = test::TempDir::read(err);
-    return run;
+    return test::RunProgram(lkctl_, args, "", scratch_);
   }
 
   void Set(const std::string& section, const std::string& name, const std::string& value) {

@@ -1,8 +1,6 @@
 // lkctl config show|set, run as the built program against a temporary settings folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "platform/Registry.h"
 #include "shell/SecretCipher.h"
 #include "shell/SecretKeys.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace lk {
@@ -22,11 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string kSettingsKey = "Software\\Velmora Software\\LinkKeeper\\Settings";
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
+using test::RunResult;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -51,22 +46,8 @@ class LkctlConfig : public testing::Test {
     ASSERT_TRUE(fs::exists(lkctl_)) << lkctl_ << " is missing; build the lkctl target";
   }
 
-  // Arguments are passed in single quotes; none of the tests uses one inside.
   RunResult Lkctl(const std::vector<std::string>& args, const std::string& input = "") {
-    const fs::path in = scratch_.write("stdin", input);
-    const fs::path err = scratch_ / "stderr";
-    std::string command = "'" + lkctl_.string() + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    command += " <'" + in.string() + "' 2>'" + err.string() + "'";
-    RunResult run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = test::TempDir::read(err);
-    return run;
+    return test::RunProgram(lkctl_, args, input, scratch_);
   }
 
   fs::path SettingsFile() const { return home_.configHome() / "LinkKeeper" / "user.reg"; }
